@@ -1,0 +1,64 @@
+# A thin front over scripts/ and CMake. `make run` and `make test` are the two
+# commands of the README's quick start.
+
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+CTEST_JOBS ?= $(JOBS)
+CMAKE      ?= cmake
+SIM        ?=
+
+SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.hpp' '*.c' 2>/dev/null)
+
+.PHONY: all deps build run test bench asan tsan format check-format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+# Configure and build one tree: $(call build-tree,DIR,CMAKE-ARGS)
+define build-tree
+	$(CMAKE) -S . -B $(1) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(2) >/dev/null
+	$(CMAKE) --build $(1) -j $(JOBS)
+endef
+
+build: deps
+	$(call build-tree,$(BUILD),)
+
+run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "varnel: no display to show its windows on (DISPLAY is not set); run it from a desktop session"; \
+	  exit 1; \
+	fi
+	cd $(BUILD) && MV3D_SIM='$(SIM)' ./app/varnel
+
+test: build check-format
+	ctest --test-dir $(BUILD) --output-on-failure -j $(CTEST_JOBS)
+
+bench: deps
+	$(MAKE) --no-print-directory build BUILD=build-release BUILD_TYPE=Release
+	$(CMAKE) -S . -B build-release -DVARNEL_BUILD_BENCH=ON >/dev/null
+	$(CMAKE) --build build-release -j $(JOBS)
+	scripts/bench build-release
+
+asan: deps
+	$(call build-tree,build-asan,-DVARNEL_SANITIZE=address)
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(CTEST_JOBS)
+
+tsan: deps
+	$(call build-tree,build-tsan,-DVARNEL_SANITIZE=thread)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
+	  ctest --test-dir build-tsan --output-on-failure -j $(CTEST_JOBS) -L 'unit|gui'
+
+format:
+	clang-format -i $(SOURCES)
+
+check-format:
+	@clang-format --dry-run -Werror $(SOURCES)
+
+clean:
+	rm -rf build build-release build-asan build-tsan

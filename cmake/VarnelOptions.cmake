@@ -1,0 +1,22 @@
+# Compiler settings shared by every target of our own.
+
+# Warnings are errors for our code; third-party headers come in as system headers.
+add_library(varnel_warnings INTERFACE)
+target_compile_options(varnel_warnings INTERFACE
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Werror)
+
+# VARNEL_SANITIZE=address gives AddressSanitizer with UndefinedBehaviorSanitizer,
+# VARNEL_SANITIZE=thread gives ThreadSanitizer. Applied to every target so that
+# the whole process is instrumented.
+set(VARNEL_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+set_property(CACHE VARNEL_SANITIZE PROPERTY STRINGS "" address thread)
+if(VARNEL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VARNEL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT VARNEL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "VARNEL_SANITIZE must be empty, address or thread")
+endif()

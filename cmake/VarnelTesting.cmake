@@ -1,0 +1,48 @@
+# varnel_add_test(NAME LABEL unit|gui|e2e SOURCES ... [LIBS ...] [ENVIRONMENT ...])
+#
+# One GoogleTest executable, registered with ctest under its label. Every test
+# gets a private XDG_RUNTIME_DIR (Qt insists on mode 0700); gui tests run on
+# Qt's offscreen platform, e2e tests under their own Xvfb and window manager.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(VARNEL_XDG_RUNTIME_DIR ${CMAKE_BINARY_DIR}/xdg-runtime)
+file(MAKE_DIRECTORY ${VARNEL_XDG_RUNTIME_DIR})
+file(CHMOD ${VARNEL_XDG_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+set(VARNEL_WITH_DISPLAY ${CMAKE_SOURCE_DIR}/tests/e2e/with-display)
+
+function(varnel_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_LABEL MATCHES "^(unit|gui|e2e)$")
+    message(FATAL_ERROR "varnel_add_test(${name}): LABEL must be unit, gui or e2e")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_LABEL STREQUAL "gui")
+    set(test_main varnel_gui_test_main)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE varnel_warnings GTest::gtest GTest::gmock ${test_main}
+                                        ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE VARNEL_RGBD_DATA="${VARNEL_RGBD_DATA}"
+                                             VARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+  set(env XDG_RUNTIME_DIR=${VARNEL_XDG_RUNTIME_DIR} ${ARG_ENVIRONMENT})
+  if(ARG_LABEL STREQUAL "gui")
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+
+  if(ARG_LABEL STREQUAL "e2e")
+    # One display for the whole executable: its servers start and stop once.
+    add_test(NAME ${name} COMMAND ${VARNEL_WITH_DISPLAY} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+                                            ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
+      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  endif()
+endfunction()
