@@ -1,0 +1,12 @@
+// The colour view: converts a YUV 4:2:2 colour image to B, G, R and shows it in
+// the window "main". Interface thread only.
+#pragma once
+
+#include "mv3d_rgbd.h"
+
+#include <opencv2/core.hpp>
+
+// Shows one colour entry and hands back the converted CV_8UC3 picture it
+// showed; its memory is reused by the next colour image. A malformed entry or
+// one of another type shows nothing and hands back an empty matrix.
+const cv::Mat& ShowColourEntry(const Mv3dImageEntry& entry);

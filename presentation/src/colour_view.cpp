@@ -1,0 +1,23 @@
+// The colour view.
+#include "presentation/colour_view.h"
+
+#include "presentation/frame_record.h"
+
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
+
+const cv::Mat& ShowColourEntry(const Mv3dImageEntry& entry) {
+    static const cv::Mat s_none;
+    // Kept across frames: the conversion refills it in place when the size
+    // stays the same, and the window copies what it shows.
+    static cv::Mat s_bgr;
+
+    const cv::Mat yuv = WrapColourImage(entry);
+    if (yuv.empty()) {
+        return s_none;
+    }
+    cv::cvtColor(yuv, s_bgr, cv::COLOR_YUV2BGR_YUY2, 0);
+    cv::imshow("main", s_bgr);
+    cv::waitKey(1);
+    return s_bgr;
+}

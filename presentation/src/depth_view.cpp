@@ -1,0 +1,48 @@
+// The depth view.
+#include "presentation/depth_view.h"
+
+#include "presentation/false_colour.h"
+#include "presentation/frame_record.h"
+#include "presentation/probe_readout.h"
+
+#include <opencv2/highgui.hpp>
+#include <opencv2/highgui/highgui_c.h>
+#include <opencv2/imgproc.hpp>
+
+cv::Point g_probePoint(0, 0);
+const cv::Scalar kMarkerColour(0, 0, 255, 0);
+
+namespace {
+
+const char kDepthWindow[] = "dep";
+
+} // namespace
+
+void OnDepthMouse(int event, int x, int y, int /*flags*/, void* /*userdata*/) {
+    if (event == cv::EVENT_LBUTTONDOWN) {
+        g_probePoint = cv::Point(x, y);
+    }
+}
+
+const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry) {
+    static const cv::Mat s_none;
+    // Kept from one depth image to the next so that steady streaming allocates
+    // nothing; the false colour rewrites every pixel, and the window copies
+    // what it shows.
+    static cv::Mat s_picture;
+
+    const cv::Mat depth = WrapDepthImage(entry);
+    if (depth.empty()) {
+        return s_none;
+    }
+    PrintProbeReadout(depth, g_probePoint);
+    FalseColour(depth, s_picture);
+    cv::circle(s_picture, g_probePoint, 10, kMarkerColour, 2, cv::LINE_8, 0);
+    cv::imshow(kDepthWindow, s_picture);
+    // The window may have been closed and made again by imshow: attach the
+    // probe click to whichever window now carries the name.
+    cvNamedWindow(kDepthWindow, 1);
+    cvSetMouseCallback(kDepthWindow, OnDepthMouse, nullptr);
+    cv::waitKey(1);
+    return s_picture;
+}
