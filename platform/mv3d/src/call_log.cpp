@@ -1,0 +1,38 @@
+// call_log.cpp: the call trace; see call_log.h.
+#include "call_log.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace mv3d::sim {
+
+CallLog::~CallLog() {
+    if (m_file)
+        std::fclose(m_file);
+}
+
+std::string CallLog::openAppend(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (path.empty())
+        return {};
+    m_file = std::fopen(path.c_str(), "a");
+    if (!m_file)
+        return "MV3D_SIM_LOG: cannot open '" + path +
+               "': " + std::error_code(errno, std::generic_category()).message();
+    return {};
+}
+
+void CallLog::write(Call call, int status) {
+    std::lock_guard lock(m_mutex);
+    if (!m_file)
+        return;
+    const std::string_view name = callName(call);
+    std::fprintf(m_file, "%.*s %d\n", static_cast<int>(name.size()), name.data(), status);
+    std::fflush(m_file);
+}
+
+} // namespace mv3d::sim

@@ -1,0 +1,252 @@
+// sim_config.cpp: MV3D_SIM parser. Stands in for the camera's own report of
+// what it is and how it behaves; see sim_config.h.
+#include "sim_config.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace mv3d::sim {
+namespace {
+
+constexpr std::array<std::string_view, kCallCount> kCallNames{
+    "Initialize", "GetSDKVersion", "GetDeviceNumber", "GetDeviceList", "OpenDevice", "Start",
+    "FetchFrame", "Stop",          "CloseDevice",     "Release",
+};
+
+std::string_view trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Splits on `sep`; an empty input gives one empty piece.
+std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t at = s.find(sep);
+        parts.push_back(trim(s.substr(0, at)));
+        if (at == std::string_view::npos)
+            return parts;
+        s.remove_prefix(at + 1);
+    }
+}
+
+// Unsigned decimal, digits only (no sign, no blanks), at most `max`.
+std::optional<uint64_t> parseUnsigned(std::string_view s, uint64_t max) {
+    if (s.empty() || s.size() > 20)
+        return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc{} || end != s.data() + s.size() || value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseStatus(std::string_view s) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Call> parseCall(std::string_view s) {
+    for (std::size_t i = 0; i < kCallCount; ++i)
+        if (kCallNames[i] == s)
+            return static_cast<Call>(i);
+    return std::nullopt;
+}
+
+std::optional<Size> parseSize(std::string_view s) {
+    const std::size_t x = s.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const auto w = parseUnsigned(s.substr(0, x), kMaxSide);
+    const auto h = parseUnsigned(s.substr(x + 1), kMaxSide);
+    if (!w || !h || *w == 0 || *h == 0)
+        return std::nullopt;
+    return Size{static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)};
+}
+
+// The error line quotes the item; control bytes are shown as '?' so that it
+// stays one printable line whatever was in the environment.
+std::string quoted(std::string_view item) {
+    std::string out = "'";
+    const std::size_t shown = item.size() < 200 ? item.size() : 200;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(item[i]);
+        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    }
+    if (shown < item.size())
+        out += "...";
+    return out + "'";
+}
+
+// Applies one key=value item; returns the reason it is bad, or empty.
+std::string applyItem(SimConfig& cfg, std::string_view key, std::string_view value) {
+    if (key == "devices") {
+        cfg.devices.clear();
+        if (value.empty())
+            return {};
+        for (std::string_view d : split(value, ',')) {
+            if (d == "usb")
+                cfg.devices.push_back(DeviceKind::Usb);
+            else if (d == "net")
+                cfg.devices.push_back(DeviceKind::Net);
+            else if (d == "netusb")
+                cfg.devices.push_back(DeviceKind::NetUsb);
+            else if (d == "unknown")
+                cfg.devices.push_back(DeviceKind::Unknown);
+            else
+                return "device kinds are usb, net, netusb and unknown";
+        }
+        if (cfg.devices.size() > 64)
+            return "at most 64 devices";
+        return {};
+    }
+    if (key == "fail") {
+        cfg.fail = {};
+        for (std::string_view f : split(value, ',')) {
+            const std::size_t colon = f.find(':');
+            const auto call = parseCall(trim(f.substr(0, colon)));
+            if (!call)
+                return "unknown call name";
+            int status = -1;
+            if (colon != std::string_view::npos) {
+                const auto s = parseStatus(trim(f.substr(colon + 1)));
+                if (!s)
+                    return "the status must be a non-zero integer";
+                status = *s;
+            }
+            cfg.fail[static_cast<std::size_t>(*call)] = status;
+        }
+        return {};
+    }
+    if (key == "delay") {
+        cfg.delayMs = {};
+        for (std::string_view d : split(value, ',')) {
+            const std::size_t colon = d.find(':');
+            const auto call = parseCall(trim(d.substr(0, colon)));
+            if (!call)
+                return "unknown call name";
+            if (colon == std::string_view::npos)
+                return "expected Call:ms";
+            const auto ms = parseUnsigned(trim(d.substr(colon + 1)), 3'600'000);
+            if (!ms)
+                return "the delay must be 0 to 3600000 milliseconds";
+            cfg.delayMs[static_cast<std::size_t>(*call)] = static_cast<uint32_t>(*ms);
+        }
+        return {};
+    }
+    if (key == "frames" || key == "unplug") {
+        const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
+        if (!n)
+            return "expected a frame count (a non-negative integer)";
+        (key == "frames" ? cfg.frames : cfg.unplug) = *n;
+        return {};
+    }
+    if (key == "fps") {
+        double fps = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
+        if (value.empty() || ec != std::errc{} || end != value.data() + value.size() ||
+            !std::isfinite(fps) || fps < 0 || fps > kMaxFps)
+            return "expected a frame rate from 0 to 1000";
+        cfg.fps = fps;
+        return {};
+    }
+    if (key == "depth" || key == "colour") {
+        const auto size = parseSize(value);
+        if (!size)
+            return "expected WxH with sides from 1 to 8192";
+        if (key == "colour" && size->width % 2 != 0)
+            return "YUV 4:2:2 needs an even colour width";
+        (key == "depth" ? cfg.depth : cfg.colour) = *size;
+        return {};
+    }
+    if (key == "layout") {
+        cfg.layout.clear();
+        if (value == "none")
+            return {};
+        for (std::string_view e : split(value, ',')) {
+            if (e == "depth")
+                cfg.layout.push_back(EntryKind::Depth);
+            else if (e == "colour")
+                cfg.layout.push_back(EntryKind::Colour);
+            else if (e == "other")
+                cfg.layout.push_back(EntryKind::Other);
+            else
+                return "entries are depth, colour and other, or none";
+        }
+        if (cfg.layout.size() > kMaxEntries)
+            return "a frame has room for 10 entries";
+        return {};
+    }
+    if (key == "source") {
+        if (value.empty())
+            return "expected a folder";
+        cfg.source = std::string(value);
+        return {};
+    }
+    if (key == "unterminated") {
+        if (value != "0" && value != "1")
+            return "expected 0 or 1";
+        cfg.unterminated = value == "1";
+        return {};
+    }
+    if (key == "listcount") {
+        const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
+        if (!n)
+            return "expected a record count (a non-negative integer)";
+        cfg.listCount = static_cast<uint32_t>(*n);
+        return {};
+    }
+    if (key == "version") {
+        const auto parts = split(value, '.');
+        if (parts.size() != 3)
+            return "expected A.B.C";
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto n = parseUnsigned(parts[i], std::numeric_limits<uint32_t>::max());
+            if (!n)
+                return "expected A.B.C of non-negative integers";
+            cfg.version[i] = static_cast<uint32_t>(*n);
+        }
+        return {};
+    }
+    return "unknown key";
+}
+
+} // namespace
+
+std::string_view callName(Call call) {
+    return kCallNames[static_cast<std::size_t>(call)];
+}
+
+ConfigResult parseSimConfig(std::string_view text) {
+    ConfigResult result;
+    for (std::string_view item : split(text, ';')) {
+        if (item.empty())
+            continue;
+        const std::size_t eq = item.find('=');
+        std::string reason;
+        if (eq == std::string_view::npos)
+            reason = "expected key=value";
+        else
+            reason = applyItem(result.config, trim(item.substr(0, eq)), trim(item.substr(eq + 1)));
+        if (!reason.empty()) {
+            result.config = SimConfig{};
+            result.error = "MV3D_SIM: bad item " + quoted(item) + ": " + reason;
+            return result;
+        }
+    }
+    return result;
+}
+
+} // namespace mv3d::sim

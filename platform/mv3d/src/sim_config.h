@@ -1,0 +1,77 @@
+// sim_config.h: the scenario of the simulated camera, parsed from MV3D_SIM.
+//
+// Stands in for what a real camera library learns from the hardware it finds
+// (how many cameras, what they send, how they misbehave). The parser takes
+// arbitrary bytes and never throws, crashes or loops: it is also a fuzzing target.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv3d::sim {
+
+// The library's calls, in the order a client makes them; names as in MV3D_SIM
+// and in the call log (the MV3D_RGBD_ prefix dropped).
+enum class Call {
+    Initialize,
+    GetSDKVersion,
+    GetDeviceNumber,
+    GetDeviceList,
+    OpenDevice,
+    Start,
+    FetchFrame,
+    Stop,
+    CloseDevice,
+    Release,
+};
+inline constexpr std::size_t kCallCount = 10;
+std::string_view callName(Call call);
+
+enum class DeviceKind { Usb, Net, NetUsb, Unknown };
+enum class EntryKind { Depth, Colour, Other };
+
+struct Size {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+inline constexpr uint32_t kMaxSide = 8192;
+inline constexpr std::size_t kMaxEntries = 10;
+inline constexpr double kMaxFps = 1000.0;
+
+struct SimConfig {
+    std::vector<DeviceKind> devices{DeviceKind::Usb};
+    std::array<std::optional<int>, kCallCount> fail{}; // status each call is forced to return
+    std::array<uint32_t, kCallCount> delayMs{};        // time each call takes before returning
+    std::optional<uint64_t> frames;                    // frames sent per stream
+    std::optional<uint64_t> unplug;                    // frames delivered before the device is gone
+    double fps = 30.0;                                 // 0: as fast as fetched
+    Size depth{640, 480};
+    Size colour{1280, 720};
+    std::vector<EntryKind> layout{EntryKind::Depth, EntryKind::Colour};
+    std::string source; // replay folder; empty: synthetic scene
+    bool unterminated = false;
+    std::optional<uint32_t> listCount;
+    std::array<uint32_t, 3> version{1, 0, 0};
+
+    std::optional<int> failureOf(Call call) const { return fail[static_cast<std::size_t>(call)]; }
+    uint32_t delayOf(Call call) const { return delayMs[static_cast<std::size_t>(call)]; }
+};
+
+struct ConfigResult {
+    SimConfig config;  // the defaults when parsing failed
+    std::string error; // empty on success; otherwise one line naming the bad item
+    bool ok() const { return error.empty(); }
+};
+
+// Parses `key=value` items separated by ';'. Blanks around items, keys and
+// values are ignored, as are empty items. A key given twice keeps its last value.
+ConfigResult parseSimConfig(std::string_view text);
+
+} // namespace mv3d::sim

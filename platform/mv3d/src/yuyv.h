@@ -1,0 +1,15 @@
+// yuyv.h: BGR to packed YUV 4:2:2 (byte order Y0 U Y1 V), the colour format
+// the camera sends. OpenCV converts YUY2 to BGR but not back, so this is ours.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace mv3d::sim {
+
+// `bgr` is CV_8UC3 with an even number of columns; `yuyv` is CV_8UC2 of the
+// same size (it may be a region of a larger image). BT.601 limited range,
+// which is what cv::COLOR_YUV2BGR_YUY2 decodes; each pair of pixels shares the
+// mean of their chroma.
+void bgrToYuyv(const cv::Mat& bgr, cv::Mat& yuyv);
+
+} // namespace mv3d::sim
