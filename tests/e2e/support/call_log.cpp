@@ -1,0 +1,45 @@
+#include "call_log.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+
+namespace varnel::e2e {
+
+std::vector<std::string> ReadCallLog(const std::filesystem::path& log) {
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> FoldRepeats(const std::vector<std::string>& lines) {
+    std::vector<std::string> folded;
+    for (const std::string& line : lines) {
+        if (folded.empty() || folded.back() != line) {
+            folded.push_back(line);
+        }
+    }
+    return folded;
+}
+
+std::vector<std::string> MalformedCallLines(const std::vector<std::string>& lines) {
+    static const std::regex kCall(R"([A-Za-z]+ -?\d+)");
+    std::vector<std::string> bad;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(bad),
+                 [](const std::string& l) { return !std::regex_match(l, kCall); });
+    return bad;
+}
+
+bool WaitForCall(const std::filesystem::path& log, const std::string& line, Deadline deadline) {
+    return PollUntil(
+        [&] {
+            const auto lines = ReadCallLog(log);
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        },
+        deadline);
+}
+
+} // namespace varnel::e2e

@@ -1,0 +1,74 @@
+// What the harness needs from POSIX to start a child: an argv/envp in the form posix_spawn takes,
+// pipes that close themselves, and reaping with a deadline.
+#pragma once
+
+#include "deadline.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace varnel::e2e {
+
+// A file descriptor owned by one object.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { Reset(); }
+
+    int Get() const { return m_fd; }
+    int Release();
+    void Reset();
+
+private:
+    int m_fd = -1;
+};
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+// A pipe whose ends are not inherited by children (the spawn's file actions dup the end a
+// child needs onto its standard stream).
+Pipe MakePipe();
+
+// Null-terminated pointer array over a list of strings, as posix_spawn wants argv and envp.
+class CStringArray {
+public:
+    explicit CStringArray(std::vector<std::string> strings);
+    char* const* Get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
+// How a child ended, as waitpid reports it.
+struct ExitStatus {
+    bool exited = false; // ended by exit(); `code` is its status
+    int code = 0;
+    int signal = 0; // ended by this signal when !exited
+
+    static ExitStatus FromWaitStatus(int status);
+    bool Clean() const { return exited && code == 0; }
+    friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+
+std::string Describe(const ExitStatus& status);
+std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
+
+// Reaps `pid` if it ends before the deadline.
+std::optional<ExitStatus> WaitForChild(pid_t pid, Deadline deadline);
+
+// Ends a child for good: `first` (if any), up to `grace` for it to go, then SIGKILL; reaps it.
+ExitStatus EndChild(pid_t pid, int first, Clock::duration grace);
+
+} // namespace varnel::e2e

@@ -1,0 +1,202 @@
+#include "desktop.h"
+
+#include "tool.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace varnel::e2e {
+
+namespace {
+
+constexpr auto kToolTimeout = std::chrono::seconds(10);
+
+ToolResult Run(std::vector<std::string> argv) {
+    return RunTool(argv, After(kToolTimeout));
+}
+
+std::string Id(WindowId window) {
+    return std::to_string(window);
+}
+
+std::string AnchoredPattern(std::string_view exactName) {
+    static const std::string kSpecial = R"(\^$.|?*+()[]{})";
+    std::string pattern = "^";
+    for (char c : exactName) {
+        if (kSpecial.find(c) != std::string::npos) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern + "$";
+}
+
+std::vector<WindowId> ParseIds(const std::string& text) {
+    std::vector<WindowId> ids;
+    std::istringstream in(text);
+    for (WindowId id = 0; in >> id;) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<WindowId> Search(std::vector<std::string> argv) {
+    const ToolResult r = Run(std::move(argv));
+    // xdotool exits 1 when nothing matches.
+    return ParseIds(r.output);
+}
+
+int Field(const std::string& text, const char* label) {
+    const std::regex re(std::string(label) + R"(:\s*(-?\d+))");
+    std::smatch m;
+    return std::regex_search(text, m, re) ? std::stoi(m[1].str()) : -1;
+}
+
+} // namespace
+
+std::vector<WindowId> FindWindows(std::string_view exactName, std::optional<pid_t> pid) {
+    std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
+    if (pid) {
+        argv.insert(argv.end(), {"--all", "--pid", std::to_string(*pid)});
+    }
+    argv.insert(argv.end(), {"--name", AnchoredPattern(exactName)});
+    return Search(std::move(argv));
+}
+
+std::vector<WindowId> WindowsOf(pid_t pid) {
+    return Search({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+}
+
+std::string WindowName(WindowId window) {
+    ToolResult r = Run({"xdotool", "getwindowname", Id(window)});
+    if (!r.output.empty() && r.output.back() == '\n') {
+        r.output.pop_back();
+    }
+    return r.output;
+}
+
+std::optional<WindowGeometry> Geometry(WindowId window) {
+    const ToolResult r = Run({"xwininfo", "-id", Id(window)});
+    if (!r.Ok()) {
+        return std::nullopt;
+    }
+    WindowGeometry g;
+    g.area =
+        cv::Rect(Field(r.output, "Absolute upper-left X"), Field(r.output, "Absolute upper-left Y"),
+                 Field(r.output, "Width"), Field(r.output, "Height"));
+    g.viewable = r.output.find("Map State: IsViewable") != std::string::npos;
+    return g;
+}
+
+std::optional<WindowId> WaitForWindow(std::string_view exactName, Deadline deadline,
+                                      std::optional<pid_t> pid) {
+    std::optional<WindowId> found;
+    PollUntil(
+        [&] {
+            for (WindowId w : FindWindows(exactName, pid)) {
+                const auto g = Geometry(w);
+                if (g && g->viewable && g->area.width > 1 && g->area.height > 1) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        deadline, std::chrono::milliseconds(50));
+    return found;
+}
+
+bool WaitUntilHidden(WindowId window, Deadline deadline) {
+    return PollUntil(
+        [&] {
+            const auto g = Geometry(window);
+            return !g || !g->viewable;
+        },
+        deadline, std::chrono::milliseconds(50));
+}
+
+bool Activate(WindowId window) {
+    // windowactivate waits for the window manager to report the window active.
+    return Run({"xdotool", "windowactivate", "--sync", Id(window)}).Ok();
+}
+
+bool MovePointer(WindowId window, cv::Point at) {
+    return Run({"xdotool", "mousemove", "--sync", "--window", Id(window), std::to_string(at.x),
+                std::to_string(at.y)})
+        .Ok();
+}
+
+bool Click(WindowId window, cv::Point at, int button) {
+    // The click goes to whatever is on top at that point, so raise the window first.
+    if (!Activate(window) || !MovePointer(window, at)) {
+        return false;
+    }
+    return Run({"xdotool", "click", std::to_string(button)}).Ok();
+}
+
+bool PressKey(WindowId window, std::string_view keysym) {
+    if (!Activate(window)) {
+        return false;
+    }
+    return Run({"xdotool", "key", "--clearmodifiers", std::string(keysym)}).Ok();
+}
+
+bool RequestClose(WindowId window) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", window);
+    return Run({"wmctrl", "-i", "-c", hex}).Ok();
+}
+
+bool MoveWindow(WindowId window, cv::Point topLeft) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", window);
+    const std::string where =
+        "0," + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y) + ",-1,-1";
+    return Run({"wmctrl", "-i", "-r", hex, "-e", where}).Ok();
+}
+
+cv::Mat Grab(WindowId window) {
+    const auto g = Geometry(window);
+    if (!g || !g->viewable) {
+        return {};
+    }
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) {
+        return {};
+    }
+    // The screen as shown, not the window's own buffer: what lies on top is part of the shot.
+    // Xlib ends the process on a request outside the screen, so clip to it first.
+    const int screen = DefaultScreen(display.get());
+    const cv::Rect area = g->area & cv::Rect(0, 0, DisplayWidth(display.get(), screen),
+                                             DisplayHeight(display.get(), screen));
+    if (area.empty()) {
+        return {};
+    }
+    const Window root = RootWindow(display.get(), screen);
+    XImage* image =
+        XGetImage(display.get(), root, area.x, area.y, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    // Xvfb's 24-bit TrueColor visual: red, green, blue in bits 16-23, 8-15, 0-7.
+    cv::Mat bgr(area.height, area.width, CV_8UC3);
+    for (int y = 0; y < bgr.rows; ++y) {
+        for (int x = 0; x < bgr.cols; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            bgr.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(p & image->blue_mask),
+                                                static_cast<uchar>((p & image->green_mask) >> 8),
+                                                static_cast<uchar>((p & image->red_mask) >> 16));
+        }
+    }
+    XDestroyImage(image);
+    return bgr;
+}
+
+} // namespace varnel::e2e

@@ -1,0 +1,220 @@
+#include "program.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <system_error>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace varnel::e2e {
+
+namespace {
+
+std::vector<std::string> ChildEnvironment(const LaunchOptions& options) {
+    std::vector<std::pair<std::string, std::string>> settings{
+        {"QT_LOGGING_RULES", "default.warning=false"}};
+    for (const auto& setting : options.environment) {
+        settings.push_back(setting);
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view key = entry.substr(0, entry.find('='));
+        bool replaced = key.starts_with("MV3D_");
+        for (const auto& setting : settings) {
+            replaced = replaced || key == setting.first;
+        }
+        if (!replaced) {
+            env.emplace_back(entry);
+        }
+    }
+    for (const auto& [key, value] : settings) {
+        std::erase_if(env, [&key](const std::string& e) { return e.starts_with(key + "="); });
+        env.push_back(key + "=" + value);
+    }
+    return env;
+}
+
+} // namespace
+
+Program::Program(const LaunchOptions& options) {
+    Pipe out = MakePipe();
+    Pipe err = MakePipe();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.withConsole) {
+        posix_spawn_file_actions_adddup2(&actions, out.write.Get(), STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    }
+    posix_spawn_file_actions_adddup2(&actions, err.write.Get(), STDERR_FILENO);
+    if (!options.workingDirectory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+    }
+
+    // Its own process group: a Ctrl+C meant for the test runner does not reach it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    CStringArray argv({options.program.string()});
+    CStringArray envp(ChildEnvironment(options));
+    const int rc = ::posix_spawn(&m_pid, options.program.c_str(), &actions, &attributes, argv.Get(),
+                                 envp.Get());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) {
+        throw std::system_error(rc, std::generic_category(),
+                                "cannot start " + options.program.string());
+    }
+    out.write.Reset();
+    err.write.Reset();
+    m_reader = std::jthread(
+        [this, o = std::move(out.read), e = std::move(err.read)](std::stop_token stop) mutable {
+            ReadOutput(stop, std::move(o), std::move(e));
+        });
+}
+
+Program::~Program() {
+    if (!m_exit) {
+        m_exit = EndChild(m_pid, SIGTERM, std::chrono::seconds(3));
+    }
+    m_reader.request_stop();
+}
+
+void Program::ReadOutput(std::stop_token stop, UniqueFd out, UniqueFd err) {
+    std::array<pollfd, 2> fds{pollfd{out.Get(), POLLIN, 0}, pollfd{err.Get(), POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && !stop.stop_requested()) {
+        const int n = ::poll(fds.data(), fds.size(), 50);
+        if (n <= 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            std::lock_guard lock(m_mutex);
+            if (got <= 0) {
+                fds[i].fd = -1;
+                --open;
+            } else if (i == 0) {
+                m_pendingOut.append(buffer, static_cast<std::size_t>(got));
+                SplitLines(m_pendingOut, m_lines);
+            } else {
+                m_errors.append(buffer, static_cast<std::size_t>(got));
+            }
+            m_changed.notify_all();
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    if (!m_pendingOut.empty()) {
+        m_lines.push_back(std::move(m_pendingOut));
+        m_pendingOut.clear();
+    }
+    m_outputEnded = true;
+    m_changed.notify_all();
+}
+
+std::optional<std::size_t> Program::WaitForLine(const LineMatcher& matcher, Deadline deadline,
+                                                std::size_t from) {
+    std::unique_lock lock(m_mutex);
+    std::size_t next = from;
+    for (;;) {
+        for (; next < m_lines.size(); ++next) {
+            if (matcher.Matches(m_lines[next])) {
+                return next;
+            }
+        }
+        if (m_outputEnded || m_changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            for (; next < m_lines.size(); ++next) {
+                if (matcher.Matches(m_lines[next])) {
+                    return next;
+                }
+            }
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<std::size_t> Program::WaitForLine(const std::string& exactRawLine, Deadline deadline,
+                                                std::size_t from) {
+    return WaitForLine(LineMatcher::Exact(exactRawLine), deadline, from);
+}
+
+std::optional<std::size_t> Program::WaitForReadouts(std::size_t count, Deadline deadline,
+                                                    std::size_t from) {
+    static const LineMatcher kReadout = LineMatcher::Pattern(R"(x=-?\d+ y=-?\d+ value=-?\d+\n)");
+    std::optional<std::size_t> last;
+    std::size_t at = from;
+    for (std::size_t seen = 0; seen < count; ++seen) {
+        last = WaitForLine(kReadout, deadline, at);
+        if (!last) {
+            return std::nullopt;
+        }
+        at = *last + 1;
+    }
+    return count == 0 ? std::optional<std::size_t>(from) : last;
+}
+
+std::vector<std::string> Program::Lines() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+std::size_t Program::LineCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines.size();
+}
+
+std::string Program::Errors() const {
+    std::lock_guard lock(m_mutex);
+    return m_errors;
+}
+
+void Program::Signal(int signo) const {
+    if (!m_exit) {
+        ::kill(m_pid, signo);
+    }
+}
+
+std::optional<ExitStatus> Program::WaitForExit(Deadline deadline) {
+    if (!m_exit) {
+        m_exit = WaitForChild(m_pid, deadline);
+        if (!m_exit) {
+            return std::nullopt;
+        }
+    }
+    // The pipes reach their end once the process is gone; wait a bounded time for the last
+    // bytes so that Lines() is complete.
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, std::max(deadline, After(std::chrono::seconds(2))),
+                         [this] { return m_outputEnded; });
+    return m_exit;
+}
+
+} // namespace varnel::e2e

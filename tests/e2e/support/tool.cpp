@@ -1,0 +1,93 @@
+#include "tool.h"
+
+#include "child_process.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace varnel::e2e {
+
+namespace {
+
+// Reads both pipes to their end, or until the deadline.
+bool Drain(int outFd, int errFd, std::string& out, std::string& err, Deadline deadline) {
+    std::array<pollfd, 2> fds{pollfd{outFd, POLLIN, 0}, pollfd{errFd, POLLIN, 0}};
+    std::array<std::string*, 2> sinks{&out, &err};
+    int open = 2;
+    while (open > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        const int n = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::vector<std::string>& argv, Deadline deadline) {
+    ToolResult result;
+    Pipe out = MakePipe();
+    Pipe err = MakePipe();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.write.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write.Get(), STDERR_FILENO);
+
+    CStringArray args(argv);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, argv.at(0).c_str(), &actions, nullptr, args.Get(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    out.write.Reset();
+    err.write.Reset();
+    if (rc != 0) {
+        result.errors = argv[0] + ": cannot start (errno " + std::to_string(rc) + ")";
+        return result;
+    }
+
+    const bool finished =
+        Drain(out.read.Get(), err.read.Get(), result.output, result.errors, deadline);
+    std::optional<ExitStatus> status;
+    if (finished) {
+        status = WaitForChild(pid, deadline);
+    }
+    if (!status) {
+        EndChild(pid, 0, {});
+        result.errors += argv[0] + ": still running at its deadline, killed";
+        return result;
+    }
+    result.exitCode = status->exited ? status->code : -1;
+    return result;
+}
+
+} // namespace varnel::e2e
