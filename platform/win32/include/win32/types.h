@@ -12,6 +12,7 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using LONG = std::int32_t;
+using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -21,6 +22,10 @@ using LPVOID = void*;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
+// Calling-convention markers of the Windows API; the System V ABI has one.
+#define CALLBACK
+#define WINAPI
+
 // Opaque handles. A window handle names a window of our framework layer; an
 // icon handle names an icon loaded from the program's resources.
 struct HWND__;
@@ -29,3 +34,28 @@ struct HICON__;
 using HICON = HICON__*;
 struct HDC__;
 using HDC = HDC__*;
+// Cursors and icons are the same kind of object, so an icon may stand where a
+// cursor is asked for (a minimized window's drag image).
+using HCURSOR = HICON;
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+// Accepted and ignored: nothing here has security descriptors.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;

@@ -1,0 +1,60 @@
+// Icon objects: an image each, kept for the life of the process.
+#include "win32/icon.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct HICON__ {
+    QImage image;
+};
+
+namespace {
+
+struct Icons {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<HICON__>> icons;
+};
+
+Icons& AllIcons() {
+    static Icons* icons = new Icons;
+    return *icons;
+}
+
+} // namespace
+
+namespace win32 {
+
+HICON CreateIconFromImage(const QImage& image) {
+    if (image.isNull()) {
+        return nullptr;
+    }
+    auto icon = std::make_unique<HICON__>(HICON__{image.convertToFormat(QImage::Format_ARGB32)});
+    HICON handle = icon.get();
+    std::lock_guard lock(AllIcons().mutex);
+    AllIcons().icons.push_back(std::move(icon));
+    return handle;
+}
+
+HICON CreateIconFromImageData(std::span<const unsigned char> data) {
+    QImage image;
+    if (!image.loadFromData(data.data(), static_cast<int>(data.size()))) {
+        return nullptr;
+    }
+    return CreateIconFromImage(image);
+}
+
+QImage ImageFromIcon(HICON icon) {
+    if (icon == nullptr) {
+        return {};
+    }
+    std::lock_guard lock(AllIcons().mutex);
+    for (const auto& each : AllIcons().icons) {
+        if (each.get() == icon) {
+            return each->image;
+        }
+    }
+    return {};
+}
+
+} // namespace win32

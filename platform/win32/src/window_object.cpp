@@ -1,0 +1,87 @@
+// The per-window receiver: direct dispatch with a depth count, so that a
+// handler may destroy its own window, and the window's timers.
+#include "window_object.h"
+
+#include "win32/messages.h"
+
+#include <QCoreApplication>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace win32::detail {
+
+WindowObject::WindowObject(HWND hwnd, WindowProcedure& procedure, QWidget* widget)
+    : m_hwnd(hwnd), m_procedure(procedure), m_widget(widget) {}
+
+LRESULT WindowObject::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    Enter();
+    const LRESULT result = m_procedure.HandleMessage(m_hwnd, message, wParam, lParam);
+    Leave();
+    return result;
+}
+
+void WindowObject::Leave() {
+    --m_depth;
+    if (m_depth == 0 && m_orphaned) {
+        delete this;
+    }
+}
+
+void WindowObject::Orphan() {
+    m_orphaned = true;
+    for (const auto& [id, timer] : m_timers) {
+        killTimer(timer.qtId);
+    }
+    m_timers.clear();
+    QCoreApplication::removePostedEvents(this);
+    if (m_depth == 0) {
+        delete this;
+    }
+}
+
+UINT_PTR WindowObject::StartTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    StopTimer(id);
+    // Shorter periods are raised to ten milliseconds, as window timers are.
+    const int period = static_cast<int>(std::clamp<UINT>(elapseMs, 10, 0x7FFFFFFF));
+    const int qtId = startTimer(period);
+    if (qtId == 0) {
+        return 0;
+    }
+    m_timers[id] = Timer{qtId, proc};
+    return id != 0 ? id : 1;
+}
+
+bool WindowObject::StopTimer(UINT_PTR id) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) {
+        return false;
+    }
+    killTimer(it->second.qtId);
+    m_timers.erase(it);
+    return true;
+}
+
+void WindowObject::timerEvent(QTimerEvent* e) {
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [e](const auto& entry) { return entry.second.qtId == e->timerId(); });
+    if (it == m_timers.end()) {
+        return;
+    }
+    const UINT_PTR id = it->first;
+    const TIMERPROC proc = it->second.proc;
+    if (proc == nullptr) {
+        Dispatch(WM_TIMER, id, 0);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto ticks = static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    Enter();
+    proc(m_hwnd, WM_TIMER, id, ticks);
+    Leave();
+}
+
+} // namespace win32::detail

@@ -1,0 +1,78 @@
+// Internal to the window layer: the per-window receiver of posted sends and
+// timer ticks, and the registry calls it makes.
+#pragma once
+
+#include "win32/timer.h"
+#include "win32/window.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <condition_variable>
+#include <map>
+
+namespace win32::detail {
+
+// One cross-thread send, on the sender's stack for as long as it waits. Its
+// fields are guarded by the registry mutex.
+struct SendWaiter {
+    SendWaiter(UINT msg, WPARAM wp, LPARAM lp) : message(msg), wParam(wp), lParam(lp) {}
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool finished = false;
+    std::condition_variable done;
+};
+
+// Lives on the window's thread; every message of the window is handled
+// through Dispatch, which survives the window being destroyed by its handler.
+class WindowObject final : public QObject {
+public:
+    WindowObject(HWND hwnd, WindowProcedure& procedure, QWidget* widget);
+
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    UINT_PTR StartTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc);
+    bool StopTimer(UINT_PTR id);
+    // The window is gone: no more events; deleted now, or when the handler
+    // that runs now has returned.
+    void Orphan();
+
+    QWidget* Widget() const { return m_widget.data(); }
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    ~WindowObject() override = default;
+    void Enter() { ++m_depth; }
+    void Leave();
+
+    struct Timer {
+        int qtId;
+        TIMERPROC proc;
+    };
+
+    HWND m_hwnd;
+    WindowProcedure& m_procedure;
+    QPointer<QWidget> m_widget;
+    std::map<UINT_PTR, Timer> m_timers;
+    int m_depth = 0;
+    bool m_orphaned = false;
+};
+
+// The window's object if the calling thread owns it; null otherwise.
+WindowObject* OwnedWindow(HWND hwnd);
+// Takes a posted send for handling; false if its sender no longer waits.
+bool ClaimSend(HWND hwnd, SendWaiter* waiter);
+// Hands the result to the waiting sender and wakes it.
+void CompleteSend(SendWaiter* waiter, LRESULT result);
+// The Qt event type that carries a posted send.
+QEvent::Type SendEventType();
+
+} // namespace win32::detail

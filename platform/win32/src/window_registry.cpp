@@ -1,0 +1,231 @@
+// The window handle table and SendMessageW: handles are registry numbers under
+// one mutex; a send from another thread is a posted Qt event that carries a
+// pointer to the sender's waiter, which the sender waits on.
+#include "window_object.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace win32::detail {
+namespace {
+
+struct Entry {
+    std::thread::id owner;
+    WindowObject* object;
+    HWND parent;
+    int controlId;
+    std::vector<SendWaiter*> pending;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::uintptr_t, Entry> windows;
+    std::uintptr_t nextHandle = 0x10;
+    std::vector<std::thread::id> refusing;
+};
+
+// Never destroyed: handles may still be looked up while statics go away.
+Registry& TheRegistry() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+std::uintptr_t Key(HWND hwnd) {
+    return reinterpret_cast<std::uintptr_t>(hwnd);
+}
+
+class SendEvent final : public QEvent {
+public:
+    explicit SendEvent(SendWaiter* waiter) : QEvent(SendEventType()), m_waiter(waiter) {}
+    SendWaiter* m_waiter;
+};
+
+// Caller holds the registry mutex. Notifying under the mutex keeps the waiter
+// (on the sender's stack) alive until notify_one has returned.
+void CancelPending(Entry& entry) {
+    for (SendWaiter* waiter : entry.pending) {
+        waiter->result = 0;
+        waiter->finished = true;
+        waiter->done.notify_one();
+    }
+    entry.pending.clear();
+}
+
+bool IsRefusing(const Registry& registry, std::thread::id thread) {
+    return std::find(registry.refusing.begin(), registry.refusing.end(), thread) !=
+           registry.refusing.end();
+}
+
+} // namespace
+
+QEvent::Type SendEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+WindowObject* OwnedWindow(HWND hwnd) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.windows.find(Key(hwnd));
+    if (it == registry.windows.end() || it->second.owner != std::this_thread::get_id()) {
+        return nullptr;
+    }
+    return it->second.object;
+}
+
+bool ClaimSend(HWND hwnd, SendWaiter* waiter) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.windows.find(Key(hwnd));
+    if (it == registry.windows.end()) {
+        return false;
+    }
+    auto& pending = it->second.pending;
+    auto found = std::find(pending.begin(), pending.end(), waiter);
+    if (found == pending.end()) {
+        return false;
+    }
+    pending.erase(found);
+    return true;
+}
+
+void CompleteSend(SendWaiter* waiter, LRESULT result) {
+    std::lock_guard lock(TheRegistry().mutex);
+    waiter->result = result;
+    waiter->finished = true;
+    waiter->done.notify_one();
+}
+
+bool WindowObject::event(QEvent* e) {
+    if (e->type() != SendEventType()) {
+        return QObject::event(e);
+    }
+    SendWaiter* waiter = static_cast<SendEvent*>(e)->m_waiter;
+    // Only a claimed waiter may be read: an unclaimed one may be gone already.
+    if (!ClaimSend(m_hwnd, waiter)) {
+        return true;
+    }
+    const LRESULT result = Dispatch(waiter->message, waiter->wParam, waiter->lParam);
+    CompleteSend(waiter, result);
+    return true;
+}
+
+} // namespace win32::detail
+
+using win32::detail::TheRegistry;
+
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    auto& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex);
+    auto it = registry.windows.find(win32::detail::Key(hWnd));
+    if (it == registry.windows.end()) {
+        return 0;
+    }
+    win32::detail::Entry& entry = it->second;
+    if (entry.owner == std::this_thread::get_id()) {
+        win32::detail::WindowObject* object = entry.object;
+        lock.unlock();
+        return object->Dispatch(Msg, wParam, lParam);
+    }
+    if (win32::detail::IsRefusing(registry, entry.owner)) {
+        return 0;
+    }
+    win32::detail::SendWaiter waiter{Msg, wParam, lParam};
+    entry.pending.push_back(&waiter);
+    QCoreApplication::postEvent(entry.object, new win32::detail::SendEvent(&waiter));
+    waiter.done.wait(lock, [&waiter] { return waiter.finished; });
+    return waiter.result;
+}
+
+BOOL IsWindow(HWND hWnd) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.windows.count(win32::detail::Key(hWnd)) != 0 ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    if (hDlg == nullptr) {
+        return nullptr;
+    }
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (const auto& [key, entry] : registry.windows) {
+        if (entry.parent == hDlg && entry.controlId == nIDDlgItem) {
+            return reinterpret_cast<HWND>(key);
+        }
+    }
+    return nullptr;
+}
+
+namespace win32 {
+
+HWND CreateWindowHandle(WindowProcedure& procedure, QWidget* widget, HWND parent, int controlId) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const std::uintptr_t key = registry.nextHandle;
+    registry.nextHandle += 4;
+    HWND hwnd = reinterpret_cast<HWND>(key);
+    auto* object = new detail::WindowObject(hwnd, procedure, widget);
+    registry.windows.emplace(
+        key, detail::Entry{std::this_thread::get_id(), object, parent, controlId, {}});
+    return hwnd;
+}
+
+void DestroyWindowHandle(HWND hWnd) {
+    auto& registry = TheRegistry();
+    detail::WindowObject* object = nullptr;
+    {
+        std::lock_guard lock(registry.mutex);
+        auto it = registry.windows.find(detail::Key(hWnd));
+        if (it == registry.windows.end() || it->second.owner != std::this_thread::get_id()) {
+            return;
+        }
+        detail::CancelPending(it->second);
+        object = it->second.object;
+        registry.windows.erase(it);
+    }
+    object->Orphan();
+}
+
+QWidget* WidgetFromHandle(HWND hWnd) {
+    detail::WindowObject* object = detail::OwnedWindow(hWnd);
+    return object != nullptr ? object->Widget() : nullptr;
+}
+
+void RefuseCrossThreadSends() {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const auto self = std::this_thread::get_id();
+    if (!detail::IsRefusing(registry, self)) {
+        registry.refusing.push_back(self);
+    }
+    for (auto& [key, entry] : registry.windows) {
+        if (entry.owner == self) {
+            detail::CancelPending(entry);
+        }
+    }
+}
+
+void AcceptCrossThreadSends() {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    std::erase(registry.refusing, std::this_thread::get_id());
+}
+
+namespace testing {
+
+std::size_t PendingSendCount(HWND hWnd) {
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.windows.find(detail::Key(hWnd));
+    return it == registry.windows.end() ? 0 : it->second.pending.size();
+}
+
+} // namespace testing
+} // namespace win32
