@@ -1,0 +1,102 @@
+// sim_fixture.h: a test's view of the simulated camera, through its C calls only.
+#pragma once
+
+#include "mv3d_rgbd.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace mv3d_test {
+
+// Reads a field at a byte offset of a record, as a client that knows only the
+// record tables would.
+template <typename T> T fieldAt(const void* record, std::size_t offset) {
+    T value;
+    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+}
+
+inline std::string textAt(const void* record, std::size_t offset, std::size_t width) {
+    const char* p = static_cast<const char*>(record) + offset;
+    return std::string(p, strnlen(p, width));
+}
+
+// A parameterised case's name from its text: letters and digits kept, the rest '_'.
+inline std::string testName(const std::string& text) {
+    std::string name = text.empty() ? "empty" : text;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+inline std::vector<std::string> readLines(const std::filesystem::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Every test starts with the library down and no scenario, and leaves it so.
+class SimTest : public testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("MV3D_SIM");
+        unsetenv("MV3D_SIM_LOG");
+        m_dir = std::filesystem::temp_directory_path() /
+                ("mv3d-test-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override {
+        if (m_handle)
+            MV3D_RGBD_CloseDevice(&m_handle);
+        MV3D_RGBD_Release(); // refused when already down, which is fine here
+        unsetenv("MV3D_SIM");
+        unsetenv("MV3D_SIM_LOG");
+        std::filesystem::remove_all(m_dir);
+    }
+
+    static void configure(const std::string& sim) { setenv("MV3D_SIM", sim.c_str(), 1); }
+
+    std::filesystem::path logFile() {
+        const auto path = m_dir / "calls.log";
+        setenv("MV3D_SIM_LOG", path.c_str(), 1);
+        return path;
+    }
+
+    // Initialize, list with mask 3 and open the first camera.
+    void openFirst() {
+        ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
+        uint32_t count = 0;
+        ASSERT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_OK);
+        ASSERT_GE(count, 1u);
+        std::vector<Mv3dDeviceRecord> list(count);
+        ASSERT_EQ(MV3D_RGBD_GetDeviceList(3, list.data(), count, &count), MV3D_OK);
+        ASSERT_EQ(MV3D_RGBD_OpenDevice(&m_handle, list.data()), MV3D_OK);
+        ASSERT_NE(m_handle, nullptr);
+    }
+
+    void startFirst() {
+        ASSERT_NO_FATAL_FAILURE(openFirst());
+        ASSERT_EQ(MV3D_RGBD_Start(m_handle), MV3D_OK);
+    }
+
+    Mv3dHandle m_handle = nullptr;
+    Mv3dFrameRecord m_frame{};
+    std::filesystem::path m_dir;
+};
+
+} // namespace mv3d_test

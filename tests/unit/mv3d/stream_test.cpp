@@ -1,0 +1,297 @@
+// Streaming: frame entries and layouts, pacing from the stream's start, the
+// synthetic scene, a camera that stops sending or is unplugged, and fetches
+// from several threads.
+#include "sim_fixture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <future>
+#include <set>
+#include <thread>
+
+namespace mv3d_test {
+namespace {
+
+using StreamTest = SimTest;
+
+// An entry read at its byte offsets in the frame record.
+struct Entry {
+    uint32_t type, width, height;
+    const void* data;
+};
+
+Entry entryAt(const Mv3dFrameRecord& frame, std::size_t i) {
+    const std::size_t base = 8 + 56 * i;
+    return {fieldAt<uint32_t>(&frame, base), fieldAt<uint32_t>(&frame, base + 4),
+            fieldAt<uint32_t>(&frame, base + 8), fieldAt<const void*>(&frame, base + 16)};
+}
+
+TEST_F(StreamTest, DefaultFrameHoldsDepthThenColourAtTheirSizes) {
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    std::memset(&m_frame, 0xEE, sizeof m_frame);
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+    ASSERT_EQ(fieldAt<uint32_t>(&m_frame, 0), 2u);
+    const Entry depth = entryAt(m_frame, 0), colour = entryAt(m_frame, 1);
+    EXPECT_EQ(depth.type, 0x011000B8u);
+    EXPECT_EQ(depth.width, 640u);
+    EXPECT_EQ(depth.height, 480u);
+    EXPECT_EQ(colour.type, 0x02100032u);
+    EXPECT_EQ(colour.width, 1280u);
+    EXPECT_EQ(colour.height, 720u);
+    ASSERT_NE(depth.data, nullptr);
+    ASSERT_NE(colour.data, nullptr);
+    EXPECT_EQ(m_frame.images[0].dataLength, 640u * 480 * 2);
+    EXPECT_EQ(m_frame.images[1].dataLength, 1280u * 720 * 2);
+    EXPECT_EQ(entryAt(m_frame, 2).type, 0u) << "unused entries are cleared";
+    EXPECT_EQ(fieldAt<uint32_t>(&m_frame, 568), 0u) << "first frame number";
+
+    // Buffers are made at start and reused: the next frame lands in the same place.
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+    EXPECT_EQ(entryAt(m_frame, 0).data, depth.data);
+    EXPECT_EQ(entryAt(m_frame, 1).data, colour.data);
+    EXPECT_EQ(m_frame.frameNumber, 1u);
+}
+
+struct LayoutCase {
+    const char* layout;
+    std::vector<uint32_t> types;
+};
+
+class Layouts : public SimTest, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(Layouts, EntriesComeInTheConfiguredOrder) {
+    configure(std::string("fps=0;depth=64x48;colour=32x24;layout=") + GetParam().layout);
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
+    ASSERT_EQ(m_frame.imageCount, GetParam().types.size());
+    for (std::size_t i = 0; i < GetParam().types.size(); ++i) {
+        const Entry e = entryAt(m_frame, i);
+        EXPECT_EQ(e.type, GetParam().types[i]) << "entry " << i;
+        EXPECT_NE(e.data, nullptr);
+        EXPECT_EQ(e.width, e.type == MV3D_IMAGE_YUV422 ? 32u : 64u);
+        EXPECT_EQ(e.height, e.type == MV3D_IMAGE_YUV422 ? 24u : 48u);
+    }
+}
+
+constexpr uint32_t D = MV3D_IMAGE_DEPTH, C = MV3D_IMAGE_YUV422, O = MV3D_IMAGE_POINT_CLOUD;
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Layouts,
+    testing::Values(LayoutCase{"depth,colour", {D, C}}, LayoutCase{"colour,depth", {C, D}},
+                    LayoutCase{"none", {}}, LayoutCase{"other", {O}},
+                    LayoutCase{"other,colour,depth", {O, C, D}},
+                    LayoutCase{"depth,depth,colour,colour,other,depth,colour,other,depth,colour",
+                               {D, D, C, C, O, D, C, O, D, C}}),
+    [](const auto& param) { return testName(param.param.layout); });
+
+TEST_F(StreamTest, FramesArePacedFromTheStartTime) {
+    configure("fps=50;depth=16x16;colour=16x16");
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    // Frame n carries its own due time since the start, n/fps, not its fetch time.
+    for (uint32_t n = 0; n < 5; ++n) {
+        ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+        EXPECT_EQ(m_frame.frameNumber, n);
+        EXPECT_EQ(m_frame.timestampUs, n * 20000u);
+    }
+    // A reader that falls behind still gets every frame, in order, stamped on schedule.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    for (uint32_t n = 5; n < 8; ++n) {
+        ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_OK);
+        EXPECT_EQ(m_frame.frameNumber, n);
+        EXPECT_EQ(m_frame.timestampUs, n * 20000u);
+    }
+}
+
+TEST_F(StreamTest, FetchBeforeTheNextFrameIsDueTimesOut) {
+    configure("fps=0.5;depth=16x16;colour=16x16");
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_OK) << "frame 0 is due at start";
+    m_frame.frameNumber = 77;
+    EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_E_TIMEOUT);
+    EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 10), MV3D_E_TIMEOUT);
+    EXPECT_EQ(m_frame.frameNumber, 77u) << "a failed fetch leaves the record alone";
+    // Frame 1 is due two seconds after start: a long enough wait gets it.
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 10000), MV3D_OK);
+    EXPECT_EQ(m_frame.frameNumber, 1u);
+    EXPECT_EQ(m_frame.timestampUs, 2000000u);
+}
+
+TEST_F(StreamTest, UnpacedFramesCountUpWithTheLibraryClock) {
+    configure("fps=0;depth=16x16;colour=16x16");
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    uint64_t last = 0;
+    for (uint32_t n = 0; n < 50; ++n) {
+        ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_OK);
+        EXPECT_EQ(m_frame.frameNumber, n);
+        EXPECT_GE(m_frame.timestampUs, last);
+        last = m_frame.timestampUs;
+    }
+}
+
+TEST_F(StreamTest, CameraThatStopsSendingTimesOutAndRestartsWithANewStream) {
+    configure("fps=0;frames=2;depth=16x16;colour=16x16");
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_OK);
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_OK);
+    EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 50), MV3D_E_TIMEOUT);
+    EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_E_TIMEOUT);
+    ASSERT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_OK);
+    ASSERT_EQ(MV3D_RGBD_Start(m_handle), MV3D_OK);
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_OK);
+    EXPECT_EQ(m_frame.frameNumber, 0u);
+}
+
+TEST_F(StreamTest, UnpluggedCameraRefusesEveryCallAtOnceButFreesWhatItHeld) {
+    configure("fps=1;unplug=2;depth=16x16;colour=16x16");
+    const auto log = logFile();
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_OK);
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 5000), MV3D_OK);
+    // At fps=1 a waiting fetch would take a second; a gone camera answers at once.
+    EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 60000), MV3D_E_NO_DEVICE);
+    EXPECT_EQ(MV3D_RGBD_Start(m_handle), MV3D_E_NO_DEVICE);
+    EXPECT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_E_NO_DEVICE);
+    EXPECT_EQ(MV3D_RGBD_CloseDevice(&m_handle), MV3D_E_NO_DEVICE);
+    EXPECT_EQ(m_handle, nullptr);
+    // Open refuses too, while list calls still work.
+    std::vector<Mv3dDeviceRecord> list(1);
+    uint32_t count = 1;
+    ASSERT_EQ(MV3D_RGBD_GetDeviceList(3, list.data(), 1, &count), MV3D_OK);
+    Mv3dHandle again = nullptr;
+    EXPECT_EQ(MV3D_RGBD_OpenDevice(&again, list.data()), MV3D_E_NO_DEVICE);
+    // Brought up again, the camera is back.
+    ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    const auto lines = readLines(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "FetchFrame -6"), lines.end());
+}
+
+TEST_F(StreamTest, UnplugZeroMeansTheCameraIsGoneBeforeItOpens) {
+    configure("unplug=0");
+    ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
+    std::vector<Mv3dDeviceRecord> list(1);
+    uint32_t count = 1;
+    ASSERT_EQ(MV3D_RGBD_GetDeviceList(3, list.data(), 1, &count), MV3D_OK);
+    EXPECT_EQ(MV3D_RGBD_OpenDevice(&m_handle, list.data()), MV3D_E_NO_DEVICE);
+}
+
+TEST_F(StreamTest, StopFromAnotherThreadWakesAWaitingFetch) {
+    configure("frames=0");
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Mv3dHandle handle = m_handle;
+    auto fetch = std::async(std::launch::async, [handle] {
+        Mv3dFrameRecord frame{};
+        return MV3D_RGBD_FetchFrame(handle, &frame, 30000);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let it start waiting
+    ASSERT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_OK);
+    ASSERT_EQ(fetch.wait_for(std::chrono::seconds(15)), std::future_status::ready)
+        << "the fetch is still waiting after Stop";
+    EXPECT_EQ(fetch.get(), MV3D_E_STATE);
+}
+
+TEST_F(StreamTest, TwoThreadsFetchingShareOneSequenceOfFrames) {
+    configure("fps=0;depth=32x24;colour=32x24");
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Mv3dHandle handle = m_handle;
+    const auto worker = [handle] {
+        std::vector<uint32_t> numbers;
+        Mv3dFrameRecord frame{};
+        for (int i = 0; i < 200; ++i)
+            if (MV3D_RGBD_FetchFrame(handle, &frame, 1000) == MV3D_OK)
+                numbers.push_back(frame.frameNumber);
+        return numbers;
+    };
+    auto a = std::async(std::launch::async, worker);
+    auto b = std::async(std::launch::async, worker);
+    std::set<uint32_t> all;
+    for (auto* f : {&a, &b})
+        for (uint32_t n : f->get())
+            EXPECT_TRUE(all.insert(n).second) << "frame " << n << " delivered twice";
+    EXPECT_EQ(all.size(), 400u);
+    EXPECT_EQ(*all.rbegin(), 399u);
+}
+
+// The synthetic scene, read back as a viewer would.
+class SceneTest : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        configure("fps=0");
+        ASSERT_NO_FATAL_FAILURE(startFirst());
+    }
+    void fetch() { ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK); }
+    cv::Mat depth() const { return cv::Mat(480, 640, CV_16UC1, m_frame.images[0].data).clone(); }
+    cv::Mat colourBgr() const {
+        cv::Mat bgr;
+        cv::cvtColor(cv::Mat(720, 1280, CV_8UC2, m_frame.images[1].data), bgr,
+                     cv::COLOR_YUV2BGR_YUY2);
+        return bgr;
+    }
+};
+
+TEST_F(SceneTest, DepthLooksLikeARoomWithHolesAndFarValues) {
+    ASSERT_NO_FATAL_FAILURE(fetch());
+    const cv::Mat d = depth();
+    const int holes = cv::countNonZero(d == 0);
+    EXPECT_GT(holes, 0);
+    EXPECT_LT(holes, d.total() / 10);
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(d, &lo, &hi, nullptr, nullptr, d != 0);
+    EXPECT_GE(lo, 450);
+    EXPECT_LE(hi, 5000);
+    EXPECT_GT(cv::countNonZero(d > 4095), 0) << "the top bit range shows";
+    // Holes lie along the edges: the middle of the picture has readings everywhere.
+    EXPECT_EQ(cv::countNonZero(d(cv::Rect(160, 120, 320, 240)) == 0), 0);
+}
+
+TEST_F(SceneTest, SameFrameNumberGivesTheSamePixelsAndTheSceneMoves) {
+    std::vector<cv::Mat> depths, colours;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_NO_FATAL_FAILURE(fetch());
+        depths.push_back(depth());
+        colours.push_back(cv::Mat(720, 1280, CV_8UC2, m_frame.images[1].data).clone());
+    }
+    EXPECT_GT(cv::countNonZero(depths[0] != depths[11]), 100) << "the ball moves";
+
+    // A new stream starts again from frame 0, with the very same pixels.
+    ASSERT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_OK);
+    ASSERT_EQ(MV3D_RGBD_Start(m_handle), MV3D_OK);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_NO_FATAL_FAILURE(fetch());
+        ASSERT_EQ(m_frame.frameNumber, static_cast<uint32_t>(i));
+        EXPECT_EQ(cv::countNonZero(depths[i] != depth()), 0) << "frame " << i;
+        const cv::Mat c(720, 1280, CV_8UC2, m_frame.images[1].data);
+        EXPECT_EQ(cv::norm(colours[i], c, cv::NORM_INF), 0) << "frame " << i;
+    }
+}
+
+TEST_F(SceneTest, ColourShowsAFrameCounterInTheTopLeftCorner) {
+    ASSERT_NO_FATAL_FAILURE(fetch());
+    const cv::Mat first = colourBgr();
+    ASSERT_NO_FATAL_FAILURE(fetch());
+    const cv::Mat second = colourBgr();
+    cv::Mat grey;
+    cv::cvtColor(second(cv::Rect(0, 0, 200, 60)), grey, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::countNonZero(grey > 200), 20) << "light text";
+    EXPECT_GT(cv::countNonZero(grey < 60), 200) << "on a dark plate";
+    cv::Mat change;
+    cv::absdiff(first(cv::Rect(0, 0, 200, 60)), second(cv::Rect(0, 0, 200, 60)), change);
+    cv::cvtColor(change, change, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::countNonZero(change > 100), 5) << "the counter changes from frame 0 to 1";
+}
+
+TEST_F(StreamTest, SmallestAndLargestSizesStream) {
+    for (const char* sizes : {"depth=1x1;colour=2x1", "depth=8192x1;colour=8192x2"}) {
+        configure(std::string("fps=0;") + sizes);
+        ASSERT_NO_FATAL_FAILURE(startFirst());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK) << sizes;
+        EXPECT_EQ(m_frame.images[0].width * m_frame.images[0].height,
+                  std::string(sizes).starts_with("depth=1x1") ? 1u : 8192u);
+        ASSERT_EQ(MV3D_RGBD_CloseDevice(&m_handle), MV3D_OK);
+        ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
+    }
+}
+
+} // namespace
+} // namespace mv3d_test
