@@ -1,0 +1,95 @@
+#include "acquisition_worker.h"
+
+#include "device_listing.h"
+#include "mv3d_rgbd.h"
+#include "win32/win32.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kDeviceTypeMask = MV3D_DEVICE_NETWORK | MV3D_DEVICE_USB;
+constexpr std::uint32_t kFetchTimeoutMs = 5000;
+
+// Streams from an opened camera until the running flag is cleared. One frame
+// record serves the whole stream; each frame is handled on the interface
+// thread before the next fetch overwrites it.
+void StreamFrames(Mv3dHandle hDevice, HWND hWnd, const std::atomic<int>& bRunning) {
+    if (MV3D_RGBD_Start(hDevice) != MV3D_OK) {
+        printf("ERR Start()\n");
+        return;
+    }
+    Mv3dFrameRecord frame{};
+    while (bRunning.load() != 0) {
+        if (MV3D_RGBD_FetchFrame(hDevice, &frame, kFetchTimeoutMs) == MV3D_OK) {
+            SendMessageW(hWnd, WM_USER, reinterpret_cast<WPARAM>(&frame), 0);
+        }
+    }
+    printf("Stop()...\n");
+    if (MV3D_RGBD_Stop(hDevice) != MV3D_OK) {
+        printf("ERR stop()\n");
+    }
+}
+
+// Everything between bringing the library up and releasing it: version, camera
+// list, the first camera's whole life. The device list lives until the camera
+// has been closed.
+void RunWithLibrary(HWND hWnd, const std::atomic<int>& bRunning) {
+    Mv3dVersion version{};
+    if (MV3D_RGBD_GetSDKVersion(&version) != MV3D_OK) {
+        printf("ERR RGBD_GetSDKVersion()\n");
+        return;
+    }
+    printf("DLL: %d.%d.%d\n", static_cast<int>(version.major), static_cast<int>(version.minor),
+           static_cast<int>(version.revision));
+
+    std::uint32_t nDeviceCount = 0;
+    if (MV3D_RGBD_GetDeviceNumber(kDeviceTypeMask, &nDeviceCount) != MV3D_OK || nDeviceCount == 0) {
+        // With no camera there is nothing to list or open.
+        printf("ERR GetDeviceNumber() zero\n");
+        return;
+    }
+
+    std::vector<Mv3dDeviceRecord> devices;
+    try {
+        devices.resize(nDeviceCount);
+    } catch (const std::bad_alloc&) {
+        printf("ERR OpenDevice()\n");
+        return;
+    }
+    const std::uint32_t nRoom = nDeviceCount;
+    if (MV3D_RGBD_GetDeviceList(kDeviceTypeMask, devices.data(), nRoom, &nDeviceCount) != MV3D_OK) {
+        printf("ERR OpenDevice()\n");
+        return;
+    }
+    PrintDeviceList(devices.data(), nDeviceCount, nRoom);
+
+    Mv3dHandle hDevice = nullptr;
+    if (MV3D_RGBD_OpenDevice(&hDevice, devices.data()) != MV3D_OK) {
+        printf("ERR OpenDevice()\n");
+        return;
+    }
+    StreamFrames(hDevice, hWnd, bRunning);
+    if (MV3D_RGBD_CloseDevice(&hDevice) != MV3D_OK) {
+        printf("ERR CloseDevice()\n");
+    }
+}
+
+} // namespace
+
+UINT RunAcquisition(HWND hWnd, const std::atomic<int>& bRunning, std::atomic<int>& nExitCount) {
+    printf("Thread running...\n");
+    if (MV3D_RGBD_Initialize() != MV3D_OK) {
+        printf("ERR RGBD_Initialize()\n");
+    } else {
+        RunWithLibrary(hWnd, bRunning);
+        if (MV3D_RGBD_Release() != MV3D_OK) {
+            printf("ERR Release()\n");
+        }
+    }
+    printf("Thread exit...\n");
+    nExitCount.fetch_add(1);
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "worker_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+} // namespace
+
+void WorkerTest::SetUp() {
+    m_logPath = std::filesystem::temp_directory_path() /
+                ("varnel-calls-" + std::to_string(getpid()) + ".log");
+    std::filesystem::remove(m_logPath);
+    setenv("MV3D_SIM_LOG", m_logPath.c_str(), 1);
+    unsetenv("MV3D_SIM");
+    testing::internal::CaptureStdout();
+    m_bCapturing = true;
+}
+
+void WorkerTest::TearDown() {
+    if (m_worker.joinable()) {
+        m_bRunning = 0;
+        m_worker.join();
+    }
+    if (m_bCapturing) {
+        fflush(stdout);
+        testing::internal::GetCapturedStdout();
+    }
+    unsetenv("MV3D_SIM");
+    unsetenv("MV3D_SIM_LOG");
+    std::filesystem::remove(m_logPath);
+}
+
+void WorkerTest::Configure(const std::string& sim) {
+    setenv("MV3D_SIM", sim.c_str(), 1);
+}
+
+void WorkerTest::Start(int bRunning) {
+    m_bRunning = bRunning;
+    // No window: frames sent to a null window are dropped by the message layer.
+    m_worker = std::thread([this] { RunAcquisition(nullptr, m_bRunning, m_nExitCount); });
+}
+
+void WorkerTest::StopAndJoin() {
+    m_bRunning = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (m_nExitCount.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(m_nExitCount.load(), 1) << "the worker did not report its exit";
+    m_worker.join();
+}
+
+void WorkerTest::WaitForCalls(const std::string& prefix, std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::size_t seen = 0;
+        for (const std::string& line : CallLog()) {
+            seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        if (seen >= n) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    FAIL() << "fewer than " << n << " calls starting with \"" << prefix << "\"";
+}
+
+std::vector<std::string> WorkerTest::ConsoleLines() {
+    if (m_bCapturing) {
+        fflush(stdout);
+        m_console = testing::internal::GetCapturedStdout();
+        m_bCapturing = false;
+    }
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < m_console.size()) {
+        const std::size_t end = m_console.find('\n', begin);
+        const std::size_t stop = end == std::string::npos ? m_console.size() : end + 1;
+        lines.push_back(m_console.substr(begin, stop - begin));
+        begin = stop;
+    }
+    return lines;
+}
+
+std::vector<std::string> WorkerTest::CallLog() const {
+    std::vector<std::string> lines;
+    std::ifstream log(m_logPath);
+    for (std::string line; std::getline(log, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
