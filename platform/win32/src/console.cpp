@@ -30,8 +30,8 @@ BOOL AttachConsole(DWORD dwProcessId) {
         return FALSE;
     }
     const Inherited inherited = g_inherited.load();
-    const bool open = inherited == Inherited::Unknown ? StandardOutputIsOpen()
-                                                      : inherited == Inherited::Open;
+    const bool open =
+        inherited == Inherited::Unknown ? StandardOutputIsOpen() : inherited == Inherited::Open;
     if (!open) {
         return FALSE;
     }

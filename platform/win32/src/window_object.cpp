@@ -77,8 +77,8 @@ void WindowObject::timerEvent(QTimerEvent* e) {
         return;
     }
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const auto ticks = static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    const auto ticks =
+        static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     Enter();
     proc(m_hwnd, WM_TIMER, id, ticks);
     Leave();

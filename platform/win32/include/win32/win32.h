@@ -7,6 +7,7 @@
 #include "win32/messages.h"
 #include "win32/modal_loop.h"
 #include "win32/paint.h"
+#include "win32/styles.h"
 #include "win32/tchar.h"
 #include "win32/timer.h"
 #include "win32/types.h"

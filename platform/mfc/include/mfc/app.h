@@ -1,0 +1,57 @@
+// Stands in for the framework's application object (CWinApp, AfxGetApp) and
+// its start and end (the part of the entry point that runs InitInstance and
+// ExitInstance).
+#pragma once
+
+#include "mfc/cmd_target.h"
+#include "win32/tchar.h"
+
+#include <string>
+
+class CWnd;
+
+inline constexpr UINT ID_HELP = 0xE146;
+
+class CWinApp : public CCmdTarget {
+public:
+    // The application object registers itself; without a name it takes the
+    // program's file name.
+    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance(); // TRUE
+    virtual int ExitInstance();  // the code of the last quit message (0 if none)
+    virtual int Run();           // a message loop until the quit message, then ExitInstance
+
+    // Records the profile root; nothing is ever stored under it.
+    void SetRegistryKey(LPCTSTR lpszRegistryKey);
+    // The program's icon resource nIDResource; null if there is none.
+    HICON LoadIcon(UINT nIDResource) const;
+
+    // There is no help file: the command is accepted and does nothing.
+    afx_msg void OnHelp();
+
+    CWnd* m_pMainWnd = nullptr;
+    LPCTSTR m_pszAppName;
+    LPCTSTR m_pszRegistryKey = nullptr;
+    LPCTSTR m_pszProfileName = nullptr;
+    DWORD m_dwRestartManagerSupportFlags = 0;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::wstring m_appName;
+    std::wstring m_registryKey;
+};
+
+// The one application object, or null.
+CWinApp* AfxGetApp();
+
+namespace mfc {
+
+// InitInstance; if it returns FALSE, ExitInstance, else Run. Then joins what
+// threads remain and destroys the image windows. Returns the exit code.
+// -1 without an application object.
+int RunApplication();
+
+} // namespace mfc

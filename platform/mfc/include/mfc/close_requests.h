@@ -1,0 +1,31 @@
+// Stands in for the window manager's close request of a console program:
+// SIGINT and SIGTERM are taken as WM_CLOSE to the application's main window,
+// so that the program's own close handshake runs.
+#pragma once
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace mfc {
+
+// While it lives (one at a time, made on the interface thread under a running
+// QApplication), each SIGINT or SIGTERM sends WM_CLOSE to AfxGetApp()->m_pMainWnd
+// from the interface thread's event loop. The signal handler only writes to a
+// pipe. A request while there is no main window is dropped.
+class CloseRequestSignals {
+public:
+    CloseRequestSignals();
+    ~CloseRequestSignals();
+    CloseRequestSignals(const CloseRequestSignals&) = delete;
+    CloseRequestSignals& operator=(const CloseRequestSignals&) = delete;
+
+private:
+    void Drain();
+
+    int m_readFd = -1;
+    int m_writeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+} // namespace mfc

@@ -1,0 +1,53 @@
+// Stands in for the framework's program entry (AfxWinMain): the one
+// QApplication, the application object's InitInstance and ExitInstance, and
+// the process set-up a windowed program gets from its platform.
+#include "mfc/app.h"
+#include "mfc/close_requests.h"
+#include "mfc/thread.h"
+#include "win32/console.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A closed standard descriptor would be taken by the next file opened, which
+// would then receive console lines; /dev/null takes its place first.
+void FillClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A reader of our output that went away must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    win32::RecordInheritedStandardOutput();
+    FillClosedStandardDescriptors();
+
+    int exitCode = 0;
+    {
+        QApplication application(argc, argv);
+        // Dialog units and window sizes are the same on every display.
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        QApplication::setQuitOnLastWindowClosed(false);
+        {
+            mfc::CloseRequestSignals closeRequests;
+            exitCode = mfc::RunApplication();
+        }
+        mfc::DeleteThreads();
+    }
+    return exitCode;
+}

@@ -1,0 +1,77 @@
+// CDialog: the modal run of a dialog template.
+#include "mfc/dialog.h"
+
+#include "dialog_window.h"
+#include "teardown.h"
+
+#include "mfc/app.h"
+#include "win32/modal_loop.h"
+
+#include <QApplication>
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd){WM_INITDIALOG, 0, 0, 0,
+                                 [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {
+                                     return static_cast<ThisClass*>(target)->OnInitDialog();
+                                 }},
+    ON_COMMAND(IDOK, &CDialog::OnOK) ON_COMMAND(IDCANCEL, &CDialog::OnCancel) END_MESSAGE_MAP()
+
+        BEGIN_MESSAGE_MAP(CDialogEx, CDialog) END_MESSAGE_MAP()
+
+            CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
+
+CDialogEx::CDialogEx(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent) {}
+
+INT_PTR CDialog::DoModal() {
+    const std::optional<mfc::DialogTemplate> dialogTemplate = mfc::FindDialogTemplate(m_nIDHelp);
+    if (!dialogTemplate) {
+        return -1;
+    }
+    mfc::detail::DialogWindow window(*dialogTemplate, mfc::BaseUnitsOf(QApplication::font()));
+    CreateHandle(&window);
+    window.Attach(m_hWnd);
+
+    win32::ModalLoop loop;
+    m_pModalLoop = &loop;
+    const LRESULT focusDefault = SendMessage(WM_INITDIALOG, 0, 0);
+    window.show();
+    if (focusDefault != FALSE) {
+        window.FocusFirstTabStop();
+    }
+    const int result = loop.Run();
+    m_pModalLoop = nullptr;
+
+    window.hide();
+    window.Detach();
+    DestroyHandle();
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
+        mfc::detail::EndMainWindow();
+    }
+    return result;
+}
+
+void CDialog::EndDialog(int nResult) {
+    if (m_pModalLoop != nullptr) {
+        m_pModalLoop->End(nResult);
+    }
+}
+
+BOOL CDialog::OnInitDialog() {
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        EndDialog(IDCANCEL);
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}

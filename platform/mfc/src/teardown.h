@@ -1,0 +1,12 @@
+// Internal: the end of the application's threads and image windows.
+#pragma once
+
+namespace mfc::detail {
+
+// When the main window's modal loop has ended, before the dialog object goes:
+// the worker threads are joined (senders to this thread get 0 meanwhile), then
+// the image windows are destroyed and their last events handled, while the
+// QApplication still lives.
+void EndMainWindow();
+
+} // namespace mfc::detail
