@@ -3,7 +3,6 @@
 #include "sim_fixture.h"
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 namespace mv3d_test {
@@ -206,10 +205,9 @@ TEST_F(CallsTest, LogLinesStayWholeUnderCallsFromTwoThreads) {
     other.join();
     const auto lines = readLines(log);
     ASSERT_EQ(lines.size(), 5u + 2 * kFetches);
-    const std::regex shape("(FetchFrame|GetDeviceNumber) 0");
     int fetches = 0;
     for (std::size_t i = 5; i < lines.size(); ++i) {
-        EXPECT_TRUE(std::regex_match(lines[i], shape)) << lines[i];
+        EXPECT_TRUE(lines[i] == "FetchFrame 0" || lines[i] == "GetDeviceNumber 0") << lines[i];
         fetches += lines[i] == "FetchFrame 0";
     }
     EXPECT_EQ(fetches, kFetches);

@@ -34,6 +34,10 @@ struct DeviceCase {
     std::vector<uint32_t> types; // expected device type of each record, in order
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << "devices=" << c.devices;
+}
+
 class DeviceKinds : public SimTest, public testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(DeviceKinds, EachKindIsListedWithItsTypeAddressAndProtocol) {

@@ -140,6 +140,10 @@ const BadFolder kBadFolders[] = {
      }},
 };
 
+void PrintTo(const BadFolder& folder, std::ostream* os) {
+    *os << folder.name;
+}
+
 class BadReplay : public ReplayTest, public testing::WithParamInterface<BadFolder> {};
 
 TEST_P(BadReplay, InitializeFailsWithOneLineNamingTheCause) {

@@ -57,6 +57,10 @@ struct LayoutCase {
     std::vector<uint32_t> types;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << "layout=" << c.layout;
+}
+
 class Layouts : public SimTest, public testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(Layouts, EntriesComeInTheConfiguredOrder) {
