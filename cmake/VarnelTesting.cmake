@@ -42,7 +42,12 @@ function(varnel_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                                             ENVIRONMENT "${env}")
   else()
+    # The environment reaches both the discovery run at build time and each
+    # test through the test's launcher: gtest_discover_tests cannot carry a
+    # list-valued ENVIRONMENT property, and gui tests need a display even to
+    # list themselves.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   endif()
 endfunction()

@@ -35,6 +35,9 @@ const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry) {
     if (depth.empty()) {
         return s_none;
     }
+    // The picture is made before anything is printed, so that an image too
+    // large to show leaves no readout line behind.
+    s_picture.create(depth.rows, depth.cols, CV_8UC3);
     PrintProbeReadout(depth, g_probePoint);
     FalseColour(depth, s_picture);
     cv::circle(s_picture, g_probePoint, 10, kMarkerColour, 2, cv::LINE_8, 0);

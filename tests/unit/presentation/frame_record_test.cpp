@@ -1,16 +1,15 @@
 // Reading the frame record: how many entries are served, and each entry
 // wrapped over the library's pixels without a copy, or empty when malformed.
+#include "presentation/frame_handler.h"
 #include "presentation/frame_record.h"
+
+#include "guarded_frame_record.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
-#include <cstring>
-#include <new>
+#include <cstdio>
 
 namespace {
 
@@ -36,34 +35,8 @@ TEST(FrameRecordTest, ServesTheCountButNeverMoreThanTen) {
     }
 }
 
-// A record that ends where an inaccessible page begins: reading anything past
-// its 584 bytes faults.
-class GuardedRecord {
-public:
-    GuardedRecord() {
-        m_nPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        m_pMapping =
-            mmap(nullptr, 2 * m_nPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m_pMapping == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        auto* guard = static_cast<char*>(m_pMapping) + m_nPage;
-        mprotect(guard, m_nPage, PROT_NONE);
-        m_pFrame = new (guard - sizeof(Mv3dFrameRecord)) Mv3dFrameRecord{};
-    }
-    ~GuardedRecord() { munmap(m_pMapping, 2 * m_nPage); }
-    GuardedRecord(const GuardedRecord&) = delete;
-    GuardedRecord& operator=(const GuardedRecord&) = delete;
-    Mv3dFrameRecord& Frame() { return *m_pFrame; }
-
-private:
-    std::size_t m_nPage = 0;
-    void* m_pMapping = nullptr;
-    Mv3dFrameRecord* m_pFrame = nullptr;
-};
-
 TEST(FrameRecordTest, CountAboveTenReadsNothingBeyondTheTenthEntry) {
-    GuardedRecord record;
+    CGuardedFrameRecord record;
     Mv3dFrameRecord& frame = record.Frame();
     std::uint16_t pixels[10] = {};
     frame.imageCount = 12;
@@ -71,13 +44,6 @@ TEST(FrameRecordTest, CountAboveTenReadsNothingBeyondTheTenthEntry) {
         pixels[i] = static_cast<std::uint16_t>(100 + i);
         frame.images[i] = Entry(kDepthImageType, 1, 1, &pixels[i]);
     }
-    // Where an eleventh entry would start, the record's tail looks like a
-    // 1x1 depth entry, so reading it would go on to its pixel address, which
-    // lies on the guard page.
-    const std::uint32_t tail[4] = {kDepthImageType, 1, 1, 0};
-    static_assert(sizeof(tail) == sizeof(Mv3dFrameRecord) - offsetof(Mv3dFrameRecord, frameNumber));
-    std::memcpy(&frame.frameNumber, tail, sizeof(tail));
-
     const std::uint32_t count = ServedImageCount(frame);
     ASSERT_EQ(count, 10u);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -85,6 +51,23 @@ TEST(FrameRecordTest, CountAboveTenReadsNothingBeyondTheTenthEntry) {
         ASSERT_FALSE(depth.empty()) << i;
         EXPECT_EQ(depth.at<std::uint16_t>(0, 0), 100 + i);
     }
+}
+
+TEST(FrameRecordTest, HandlerReadsNothingBeyondTheTenthEntry) {
+    // Ten entries of a type no view serves: the handler reads each one's type
+    // and shows nothing, so no window is needed.
+    CGuardedFrameRecord record;
+    Mv3dFrameRecord& frame = record.Frame();
+    std::uint8_t pixels[16] = {};
+    frame.imageCount = 12;
+    for (Mv3dImageEntry& entry : frame.images) {
+        entry = Entry(MV3D_IMAGE_POINT_CLOUD, 1, 1, pixels);
+    }
+    BYTE bSaveRequested = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), bSaveRequested), 0);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(FrameRecordTest, WrapsEachServedTypeOverItsPixelsWithoutCopy) {

@@ -1,0 +1,582 @@
+// The frame handler with real OpenCV windows on the offscreen platform: which
+// window shows what and in which order, the readout lines, the snapshot files
+// read back from disk, and the probe click on the window "dep".
+#include "presentation/depth_view.h"
+#include "presentation/frame_handler.h"
+#include "presentation/snapshot.h"
+#include "win32/local_time.h"
+
+#include "guarded_frame_record.h"
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// An image too large to allocate must make the image library throw, also
+// under AddressSanitizer, whose allocator otherwise ends the process.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME time{};
+    time.wYear = year;
+    time.wMonth = month;
+    time.wDay = day;
+    time.wHour = hour;
+    time.wMinute = minute;
+    time.wSecond = second;
+    return time;
+}
+
+const SYSTEMTIME kFirstTime = Time(2024, 3, 7, 9, 5, 2);
+const SYSTEMTIME kSecondTime = Time(2024, 3, 7, 9, 5, 3);
+const SYSTEMTIME kThirdTime = Time(2025, 11, 30, 18, 0, 59);
+const std::string kFirstName = "240307-090502";
+const std::string kSecondName = "240307-090503";
+
+void SetClock(const SYSTEMTIME& time) {
+    win32::SetLocalTimeSource([time] { return time; });
+}
+
+// Large enough that the window shows the image at 1:1 (below about 69 rows
+// the window's minimum height scales the image up).
+const cv::Size kDepthSize(160, 120);
+const cv::Size kColourSize(200, 150);
+
+cv::Mat RandomImage(cv::Size size, int type, std::uint64_t seed) {
+    cv::Mat image(size, type);
+    cv::RNG random(seed);
+    random.fill(image, cv::RNG::UNIFORM, 0, type == CV_16UC1 ? 65536 : 256);
+    return image;
+}
+
+// The false colour by the straightforward loop, with the red ring.
+cv::Mat ExpectedDepthPicture(const cv::Mat& depth16, cv::Point probe) {
+    cv::Mat bgr(depth16.size(), CV_8UC3);
+    for (int y = 0; y < depth16.rows; ++y) {
+        for (int x = 0; x < depth16.cols; ++x) {
+            const unsigned v = depth16.at<std::uint16_t>(y, x);
+            bgr.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uchar>(v & 0xFF), static_cast<uchar>((v >> 4) & 0xFF),
+                          static_cast<uchar>((v >> 8) & 0xFF));
+        }
+    }
+    cv::circle(bgr, probe, 10, cv::Scalar(0, 0, 255), 2, cv::LINE_8, 0);
+    return bgr;
+}
+
+cv::Mat ExpectedColourPicture(const cv::Mat& yuv) {
+    cv::Mat bgr;
+    cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR_YUY2);
+    return bgr;
+}
+
+std::string Readout(cv::Point probe, int value) {
+    return cv::format("x=%d y=%d value=%d\n", probe.x, probe.y, value);
+}
+
+std::string Readout(cv::Point probe, const cv::Mat& depth16) {
+    return Readout(probe, static_cast<int>(depth16.at<std::uint16_t>(probe.y, probe.x)));
+}
+
+::testing::AssertionResult FileHolds(const std::string& name, const cv::Mat& expected) {
+    const cv::Mat actual = cv::imread(name, cv::IMREAD_UNCHANGED);
+    if (actual.empty()) {
+        return ::testing::AssertionFailure() << name << " cannot be read";
+    }
+    if (actual.type() != expected.type() || actual.size() != expected.size()) {
+        return ::testing::AssertionFailure()
+               << name << " is " << actual.size() << " type " << actual.type() << ", expected "
+               << expected.size() << " type " << expected.type();
+    }
+    const double difference = cv::norm(actual, expected, cv::NORM_INF);
+    if (difference != 0) {
+        return ::testing::AssertionFailure() << name << " differs by up to " << difference;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A frame record with the pixel buffers its entries point to.
+class CFrame {
+public:
+    CFrame& Depth(const cv::Mat& depth16) {
+        return Entry(MV3D_IMAGE_DEPTH, depth16.cols, depth16.rows, Keep(depth16));
+    }
+    CFrame& Colour(const cv::Mat& yuv) {
+        return Entry(MV3D_IMAGE_YUV422, yuv.cols, yuv.rows, Keep(yuv));
+    }
+    CFrame& Entry(std::uint32_t type, std::uint32_t width, std::uint32_t height, void* data) {
+        if (m_record.imageCount >= MV3D_MAX_IMAGES) {
+            throw std::length_error("a frame record holds ten entries");
+        }
+        Mv3dImageEntry& entry = m_record.images[m_record.imageCount++];
+        entry.imageType = type;
+        entry.width = width;
+        entry.height = height;
+        entry.data = data;
+        return *this;
+    }
+    Mv3dFrameRecord& Record() { return m_record; }
+
+private:
+    void* Keep(const cv::Mat& image) {
+        m_pixels.push_back(image.clone());
+        return m_pixels.back().data;
+    }
+
+    Mv3dFrameRecord m_record{};
+    std::vector<cv::Mat> m_pixels;
+};
+
+QWidget* FindWindow(const char* name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->windowTitle() == name) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool IsShown(const char* name) {
+    const QWidget* window = FindWindow(name);
+    return window != nullptr && window->isVisible();
+}
+
+QWidget* Viewport(const char* name) {
+    QWidget* window = FindWindow(name);
+    auto* view = window ? window->findChild<QGraphicsView*>("graphicsView") : nullptr;
+    return view ? view->viewport() : nullptr;
+}
+
+// Records which image windows are shown, in order.
+class CShowRecorder : public QObject {
+public:
+    CShowRecorder() { qApp->installEventFilter(this); }
+    ~CShowRecorder() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> m_shown;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
+            m_shown.push_back(widget->objectName().toStdString());
+        }
+        return false;
+    }
+};
+
+class FrameHandlerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_oldDir = fs::current_path();
+        std::string dir = (fs::temp_directory_path() / "varnel-presentation-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        m_dir = dir;
+        fs::current_path(m_dir);
+        SetClock(kFirstTime);
+        g_pendingSaves = 0;
+        g_probePoint = cv::Point(0, 0);
+    }
+
+    void TearDown() override {
+        win32::SetLocalTimeSource({});
+        fs::current_path(m_oldDir);
+        fs::remove_all(m_dir);
+    }
+
+    // Hands the frame to the handler as the dialog does, and returns what it
+    // printed.
+    std::string Serve(CFrame& frame) {
+        testing::internal::CaptureStdout();
+        const LRESULT result =
+            HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_bSaveRequested);
+        fflush(stdout);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 0);
+        return printed;
+    }
+
+    // Shows a depth frame in "dep" ready for clicks. The image library maps a
+    // click with the scale it took at the window's last resize; a window just
+    // made visible again (closed by the user or by an earlier test) can keep a
+    // passing scale until its next image, so two images are shown, as a
+    // stream would show them.
+    void ShowForClicks(CFrame& frame) {
+        Serve(frame);
+        Serve(frame);
+    }
+
+    // Closes the image windows as a user would, so the next show is seen.
+    static void CloseWindows() {
+        for (const char* name : {"main", "dep"}) {
+            if (QWidget* window = FindWindow(name)) {
+                window->close();
+            }
+        }
+        QApplication::processEvents();
+    }
+
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dir)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    // Clicks image pixel p of the window "dep", which shows kDepthSize at 1:1.
+    static void ClickDepth(cv::Point p, Qt::MouseButton button = Qt::LeftButton,
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* viewport = Viewport("dep");
+        ASSERT_NE(viewport, nullptr);
+        ASSERT_EQ(viewport->size(), QSize(kDepthSize.width, kDepthSize.height));
+        // QTest takes the point (0, 0) for "the centre".
+        ASSERT_NE(p, cv::Point(0, 0));
+        QTest::mouseClick(viewport, button, modifiers, QPoint(p.x, p.y));
+    }
+
+    // Mouse events straight to the viewport, as its window would pass them
+    // on. Used for the other buttons: through QTest a right press would also
+    // open the window's context menu, after which the image library maps the
+    // first click after a re-show with a stale scale.
+    static void SendMouse(QEvent::Type type, cv::Point p, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QWidget* viewport = Viewport("dep");
+        ASSERT_NE(viewport, nullptr);
+        const QPointF local(p.x, p.y);
+        QMouseEvent event(type, local, viewport->mapToGlobal(QPoint(p.x, p.y)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    fs::path m_oldDir;
+    fs::path m_dir;
+    BYTE m_bSaveRequested = 0;
+};
+
+TEST_F(FrameHandlerTest, ShowsColourInMainAndDepthInDep) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 1);
+    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 2);
+    CFrame frame;
+    frame.Depth(depth).Colour(yuv);
+
+    EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
+    ASSERT_TRUE(IsShown("dep"));
+    ASSERT_TRUE(IsShown("main"));
+    // Each window took its own image's size, so each shows its own image.
+    EXPECT_EQ(Viewport("dep")->size(), QSize(kDepthSize.width, kDepthSize.height));
+    EXPECT_EQ(Viewport("main")->size(), QSize(kColourSize.width, kColourSize.height));
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(g_pendingSaves, 0);
+}
+
+TEST_F(FrameHandlerTest, ServesEntriesInIndexOrder) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 3);
+    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 4);
+    struct Case {
+        bool bDepthFirst;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {{false, {"main", "dep"}}, {true, {"dep", "main"}}};
+    for (const Case& c : cases) {
+        CloseWindows();
+        CFrame frame;
+        if (c.bDepthFirst) {
+            frame.Depth(depth).Colour(yuv);
+        } else {
+            frame.Colour(yuv).Depth(depth);
+        }
+        CShowRecorder recorder;
+        Serve(frame);
+        EXPECT_EQ(recorder.m_shown, c.shown);
+    }
+
+    // Two depth entries: two readout lines, in entry order.
+    cv::Mat first = depth.clone();
+    cv::Mat second = depth.clone();
+    first.at<std::uint16_t>(0, 0) = 11;
+    second.at<std::uint16_t>(0, 0) = 22;
+    CFrame frame;
+    frame.Depth(first).Depth(second);
+    EXPECT_EQ(Serve(frame), Readout({0, 0}, 11) + Readout({0, 0}, 22));
+}
+
+TEST_F(FrameHandlerTest, CountZeroShowsNothingButTakesTheRequest) {
+    CloseWindows();
+    CFrame empty;
+    CShowRecorder recorder;
+    m_bSaveRequested = 1;
+    EXPECT_EQ(Serve(empty), "");
+    EXPECT_EQ(m_bSaveRequested, 0);
+    EXPECT_EQ(g_pendingSaves, kSaveColour | kSaveDepth);
+    EXPECT_TRUE(recorder.m_shown.empty());
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(FrameHandlerTest, CountAboveTenServesOnlyTheFirstTen) {
+    CGuardedFrameRecord record;
+    Mv3dFrameRecord& frame = record.Frame();
+    std::vector<cv::Mat> depths;
+    std::string expected;
+    for (int i = 0; i < 10; ++i) {
+        depths.push_back(RandomImage(kDepthSize, CV_16UC1, 10 + i));
+        depths.back().at<std::uint16_t>(0, 0) = static_cast<std::uint16_t>(1000 + i);
+        Mv3dImageEntry& entry = frame.images[i];
+        entry.imageType = MV3D_IMAGE_DEPTH;
+        entry.width = kDepthSize.width;
+        entry.height = kDepthSize.height;
+        entry.data = depths.back().data;
+        expected += Readout({0, 0}, 1000 + i);
+    }
+    frame.imageCount = 12;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), m_bSaveRequested), 0);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+TEST_F(FrameHandlerTest, SkipsUnknownTypesAndMalformedEntries) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 5);
+    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 6);
+    // Pixels that a wrongly served entry would show or save instead.
+    cv::Mat decoy = RandomImage(kColourSize, CV_16UC1, 7);
+    void* pixels = decoy.data;
+    CFrame frame;
+    frame.Entry(MV3D_IMAGE_POINT_CLOUD, 160, 120, pixels)
+        .Entry(0, 160, 120, pixels)
+        .Entry(MV3D_IMAGE_DEPTH, 0, 120, pixels)
+        .Entry(MV3D_IMAGE_DEPTH, 160, 0, pixels)
+        .Entry(MV3D_IMAGE_DEPTH, 160, 120, nullptr)
+        .Entry(MV3D_IMAGE_DEPTH, 0x80000000u, 1, pixels)
+        .Entry(MV3D_IMAGE_YUV422, 0, 150, pixels)
+        .Entry(MV3D_IMAGE_YUV422, 200, 150, nullptr)
+        .Entry(MV3D_IMAGE_YUV422, 1, 0xFFFFFFFFu, pixels)
+        .Depth(depth);
+    CFrame colour;
+    colour.Entry(MV3D_IMAGE_YUV422, 200, 0, pixels).Colour(yuv);
+
+    m_bSaveRequested = 1;
+    EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
+    EXPECT_EQ(g_pendingSaves, kSaveColour);
+    EXPECT_EQ(Serve(colour), "");
+    EXPECT_EQ(g_pendingSaves, 0);
+    EXPECT_EQ(Files(), (std::set<std::string>{kFirstName + ".png", kFirstName + "-dep.png"}));
+    // Before any click the ring sits around the top-left corner, clipped.
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kFirstName + ".png", ExpectedColourPicture(yuv)));
+}
+
+TEST_F(FrameHandlerTest, EntryTheImageLibraryRefusesIsSkippedAlone) {
+    // Sizes that a matrix can count but no memory can hold: making the
+    // picture throws before any pixel is read.
+    std::uint16_t pixels[4] = {};
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 8);
+    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 9);
+    CFrame frame;
+    frame.Entry(MV3D_IMAGE_DEPTH, 1u << 30, 1u << 20, pixels)
+        .Entry(MV3D_IMAGE_YUV422, 1u << 30, 1u << 20, pixels)
+        .Depth(depth)
+        .Colour(yuv);
+    m_bSaveRequested = 1;
+    EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
+    EXPECT_EQ(g_pendingSaves, 0);
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kFirstName + ".png", ExpectedColourPicture(yuv)));
+}
+
+TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 11);
+    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 12);
+    CFrame frame;
+    frame.Depth(depth).Colour(yuv);
+    ShowForClicks(frame);
+    const cv::Point probe(37, 21);
+    ClickDepth(probe);
+
+    // Three clicks on the button before the next frame, then the clock moves
+    // on: the files carry the time of the frame that took the request.
+    for (int click = 0; click < 3; ++click) {
+        m_bSaveRequested = 1;
+    }
+    SetClock(kSecondTime);
+    EXPECT_EQ(Serve(frame), Readout(probe, depth));
+    EXPECT_EQ(m_bSaveRequested, 0);
+    EXPECT_EQ(g_pendingSaves, 0);
+    EXPECT_EQ(Files(), (std::set<std::string>{kSecondName + ".png", kSecondName + "-dep.png"}));
+    EXPECT_TRUE(FileHolds(kSecondName + ".png", ExpectedColourPicture(yuv)));
+    const cv::Mat expectedDepth = ExpectedDepthPicture(depth, probe);
+    EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", expectedDepth));
+    // The ring really is red and around the clicked point.
+    EXPECT_EQ(expectedDepth.at<cv::Vec3b>(probe.y, probe.x + 10), cv::Vec3b(0, 0, 255));
+    EXPECT_EQ(expectedDepth.at<cv::Vec3b>(probe.y - 10, probe.x), cv::Vec3b(0, 0, 255));
+
+    SetClock(kThirdTime);
+    Serve(frame);
+    EXPECT_EQ(Files().size(), 2u);
+}
+
+TEST_F(FrameHandlerTest, PendingKindsAreWrittenLaterUnderTheirRequestsName) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 13);
+    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 14);
+    CFrame empty, depthOnly, colourOnly;
+    depthOnly.Depth(depth);
+    colourOnly.Colour(yuv);
+
+    m_bSaveRequested = 1;
+    Serve(empty);
+    SetClock(kSecondTime);
+    Serve(depthOnly);
+    EXPECT_EQ(g_pendingSaves, kSaveColour);
+    SetClock(kThirdTime);
+    Serve(colourOnly);
+    EXPECT_EQ(g_pendingSaves, 0);
+    EXPECT_EQ(Files(), (std::set<std::string>{kFirstName + ".png", kFirstName + "-dep.png"}));
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kFirstName + ".png", ExpectedColourPicture(yuv)));
+}
+
+TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 15);
+    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 16);
+    const cv::Mat laterDepth = RandomImage(kDepthSize, CV_16UC1, 17);
+    CFrame depthOnly, colourOnly, laterDepthOnly;
+    depthOnly.Depth(depth);
+    colourOnly.Colour(yuv);
+    laterDepthOnly.Depth(laterDepth);
+
+    m_bSaveRequested = 1;
+    Serve(depthOnly);
+    EXPECT_EQ(g_pendingSaves, kSaveColour);
+    SetClock(kSecondTime);
+    m_bSaveRequested = 1;
+    Serve(colourOnly);
+    EXPECT_EQ(g_pendingSaves, kSaveDepth);
+    Serve(laterDepthOnly);
+    EXPECT_EQ(g_pendingSaves, 0);
+    EXPECT_EQ(Files(), (std::set<std::string>{kFirstName + "-dep.png", kSecondName + ".png",
+                                              kSecondName + "-dep.png"}));
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ExpectedDepthPicture(laterDepth, {0, 0})));
+
+    // A request in the same second replaces the files of the last one.
+    m_bSaveRequested = 1;
+    CFrame both;
+    both.Depth(depth).Colour(yuv);
+    Serve(both);
+    EXPECT_EQ(Files().size(), 3u);
+    EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+}
+
+TEST_F(FrameHandlerTest, LeftClickMovesTheProbePointWhateverElseIsHeld) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 18);
+    CFrame frame;
+    frame.Depth(depth);
+    ShowForClicks(frame);
+    struct Case {
+        cv::Point point;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {{37, 21}, Qt::NoModifier},
+        {{1, 119}, Qt::ShiftModifier},
+        {{159, 1}, Qt::ControlModifier},
+        {{80, 60}, Qt::AltModifier},
+        {{21, 37}, Qt::ShiftModifier | Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        ClickDepth(c.point, Qt::LeftButton, c.modifiers);
+        EXPECT_EQ(g_probePoint, c.point);
+        EXPECT_EQ(Serve(frame), Readout(c.point, depth));
+    }
+
+    // With the right button held down.
+    const cv::Point point(99, 88);
+    SendMouse(QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::RightButton);
+    SendMouse(QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton | Qt::RightButton);
+    SendMouse(QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::RightButton);
+    SendMouse(QEvent::MouseButtonRelease, {5, 5}, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(g_probePoint, point);
+    EXPECT_EQ(Serve(frame), Readout(point, depth));
+}
+
+TEST_F(FrameHandlerTest, OtherMouseEventsLeaveTheProbePoint) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 19);
+    CFrame frame;
+    frame.Depth(depth);
+    ShowForClicks(frame);
+    const cv::Point probe(37, 21);
+    ClickDepth(probe);
+    ASSERT_EQ(g_probePoint, probe);
+
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SendMouse(QEvent::MouseButtonPress, {50, 50}, button, button);
+        SendMouse(QEvent::MouseButtonRelease, {50, 50}, button, Qt::NoButton);
+        EXPECT_EQ(g_probePoint, probe) << "button " << button;
+    }
+    SendMouse(QEvent::MouseMove, {52, 50}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(g_probePoint, probe) << "move";
+    SendMouse(QEvent::MouseMove, {53, 50}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(g_probePoint, probe) << "drag";
+    SendMouse(QEvent::MouseButtonRelease, {54, 50}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(g_probePoint, probe) << "release";
+    EXPECT_EQ(Serve(frame), Readout(probe, depth));
+}
+
+TEST_F(FrameHandlerTest, ProbeOutsideASmallerImageReadsMinusOne) {
+    CFrame large;
+    large.Depth(RandomImage(kDepthSize, CV_16UC1, 20));
+    ShowForClicks(large);
+    const cv::Point probe(105, 45);
+    ClickDepth(probe);
+
+    const cv::Mat small = RandomImage(cv::Size(100, 80), CV_16UC1, 21);
+    CFrame frame;
+    frame.Depth(small);
+    m_bSaveRequested = 1;
+    EXPECT_EQ(Serve(frame), Readout(probe, -1));
+    // The ring is drawn where the point is, clipped at the picture's edge.
+    const cv::Mat expected = ExpectedDepthPicture(small, probe);
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", expected));
+    EXPECT_EQ(expected.at<cv::Vec3b>(45, 95), cv::Vec3b(0, 0, 255));
+}
+
+TEST_F(FrameHandlerTest, ClosedDepthWindowComesBackAndStillTakesClicks) {
+    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 22);
+    CFrame frame;
+    frame.Depth(depth);
+    ShowForClicks(frame);
+    const cv::Point probe(37, 21);
+    ClickDepth(probe);
+
+    CloseWindows();
+    ASSERT_FALSE(IsShown("dep"));
+    EXPECT_EQ(Serve(frame), Readout(probe, depth));
+    ASSERT_TRUE(IsShown("dep"));
+
+    // The stream goes on; the next click lands in the window shown again.
+    EXPECT_EQ(Serve(frame), Readout(probe, depth));
+    const cv::Point next(140, 100);
+    ClickDepth(next);
+    EXPECT_EQ(g_probePoint, next);
+    EXPECT_EQ(Serve(frame), Readout(next, depth));
+}
+
+} // namespace
