@@ -15,6 +15,11 @@ enum class Inherited { Unknown, Open, Closed };
 std::atomic<Inherited> g_inherited{Inherited::Unknown};
 std::atomic<bool> g_attached{false};
 
+// glibc ignores a change of buffering mode without a buffer once the stream
+// has been used, so the line buffer is given explicitly. Never freed: the
+// stream uses it until the process ends.
+char g_stdoutBuffer[BUFSIZ];
+
 bool StandardOutputIsOpen() {
     return fcntl(STDOUT_FILENO, F_GETFD) != -1;
 }
@@ -62,7 +67,7 @@ errno_t freopen_s(FILE** pFile, const char* path, const char* mode, FILE* stream
     }
     if (stream == stdout) {
         std::fflush(stdout);
-        std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+        std::setvbuf(stdout, g_stdoutBuffer, _IOLBF, sizeof g_stdoutBuffer);
     }
     *pFile = stream;
     return 0;

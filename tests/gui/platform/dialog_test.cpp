@@ -1,0 +1,530 @@
+// The framework's modal dialog on real (offscreen) Qt windows: template
+// rendering, input as messages, the default handling that ends a dialog,
+// message-map chaining, painting, worker threads and the end of the
+// application's main window.
+#include "pump.h"
+
+#include "mfc/close_requests.h"
+#include "mfc/dialog_units.h"
+#include "mfc/mfc.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <opencv2/highgui.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kTemplateId = 9102;
+constexpr UINT kIconId = 9128;
+constexpr int kSaveId = 1000;
+constexpr int kDeadlineCode = -99;
+
+void RegisterTestTemplate() {
+    mfc::RegisterDialogTemplate(
+        kTemplateId,
+        mfc::DialogTemplate{
+            WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT |
+                DS_FIXEDSYS,
+            WS_EX_APPWINDOW,
+            0,
+            0,
+            321,
+            104,
+            L"",
+            L"MS Shell Dlg",
+            8,
+            0,
+            0,
+            1,
+            {{IDOK, L"OK", 209, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+             {IDCANCEL, L"Cancel", 264, 7, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
+             {kSaveId, L"Save Bmp", 7, 83, 50, 14, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP}}});
+}
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    bool operator==(const Message&) const = default;
+    friend void PrintTo(const Message& m, std::ostream* os) {
+        *os << "{0x" << std::hex << m.message << ", 0x" << m.wParam << std::dec << "}";
+    }
+};
+
+// A dialog whose handlers log and, if asked, leave the default handling run.
+class CTestDlg : public CDialogEx {
+public:
+    CTestDlg() : CDialogEx(kTemplateId) {}
+
+    std::vector<Message> m_log;
+    LPARAM m_lastCommandFrom = 0;
+    bool m_bDefaults = false;
+    std::function<void(CTestDlg&)> m_onInit;
+    HICON m_hPaintIcon = nullptr;
+    bool m_bLogPaint = false; // paint events come whenever Qt repaints
+
+    QWidget* Window() const { return win32::WidgetFromHandle(m_hWnd); }
+
+    // Runs the dialog with a deadline: a stuck dialog ends with kDeadlineCode.
+    INT_PTR RunWithDeadline() {
+        QObject scope;
+        QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
+                           [] { PostQuitMessage(kDeadlineCode); });
+        return DoModal();
+    }
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialogEx::OnInitDialog();
+        m_log.push_back({WM_INITDIALOG, 0});
+        if (m_onInit) {
+            m_onInit(*this);
+        }
+        return TRUE;
+    }
+    void OnOK() override {
+        m_log.push_back({WM_COMMAND, static_cast<WPARAM>(IDOK)});
+        if (m_bDefaults) {
+            CDialogEx::OnOK();
+        }
+    }
+    void OnCancel() override {
+        m_log.push_back({WM_COMMAND, static_cast<WPARAM>(IDCANCEL)});
+        if (m_bDefaults) {
+            CDialogEx::OnCancel();
+        }
+    }
+    afx_msg void OnClose() override {
+        m_log.push_back({WM_CLOSE, 0});
+        if (m_bDefaults) {
+            CDialogEx::OnClose();
+        }
+    }
+    afx_msg void OnBnClickedSave() {
+        m_log.push_back({WM_COMMAND, MAKEWPARAM(kSaveId, BN_CLICKED)});
+        m_lastCommandFrom = m_pCurrentLParam;
+    }
+    afx_msg LRESULT OnFrame(WPARAM wParam, LPARAM) {
+        m_log.push_back({WM_USER, wParam});
+        return static_cast<LRESULT>(wParam) * 2;
+    }
+    afx_msg void OnPaint() override {
+        if (m_bLogPaint) {
+            m_log.push_back({WM_PAINT, 0});
+        }
+        CPaintDC dc(this);
+        if (m_hPaintIcon != nullptr) {
+            dc.DrawIcon(10, 10, m_hPaintIcon);
+        }
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        m_pCurrentLParam = lParam;
+        return CDialogEx::WindowProc(message, wParam, lParam);
+    }
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    LPARAM m_pCurrentLParam = 0;
+};
+
+BEGIN_MESSAGE_MAP(CTestDlg, CDialogEx)
+ON_WM_PAINT()
+ON_BN_CLICKED(kSaveId, &CTestDlg::OnBnClickedSave)
+ON_MESSAGE(WM_USER, &CTestDlg::OnFrame)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+class DialogTest : public testing::Test {
+protected:
+    void SetUp() override { RegisterTestTemplate(); }
+};
+
+TEST_F(DialogTest, QuitMessageEndsDoModalWithItsCode) {
+    for (int code : {0, 42, -3}) {
+        CTestDlg dlg;
+        dlg.m_onInit = [code](CTestDlg&) {
+            QTimer::singleShot(0, [code] { PostQuitMessage(code); });
+        };
+        EXPECT_EQ(dlg.RunWithDeadline(), code);
+        EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}}));
+        EXPECT_FALSE(IsWindow(dlg.m_hWnd));
+    }
+}
+
+TEST_F(DialogTest, UnknownTemplateFailsWithoutAWindow) {
+    CDialogEx dlg(4242);
+    EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+struct InputCase {
+    const char* name;
+    std::function<void(QWidget& window)> act;
+    Message expected;
+    INT_PTR endedByDefault; // DoModal's result when the default handling runs
+};
+
+const InputCase kInputCases[] = {
+    {"close box", [](QWidget& window) { window.close(); }, {WM_CLOSE, 0}, IDCANCEL},
+    {"Enter",
+     [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Return); },
+     {WM_COMMAND, static_cast<WPARAM>(IDOK)},
+     IDOK},
+    {"Escape",
+     [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Escape); },
+     {WM_COMMAND, static_cast<WPARAM>(IDCANCEL)},
+     IDCANCEL},
+};
+
+// Without the default handling, the window stays open after each of them.
+TEST_F(DialogTest, InputArrivesAsMessagesAndTheWindowStaysOpen) {
+    for (const InputCase& c : kInputCases) {
+        SCOPED_TRACE(c.name);
+        CTestDlg dlg;
+        bool visibleAfter = false;
+        dlg.m_onInit = [&](CTestDlg& self) {
+            QTimer::singleShot(0, [&] {
+                c.act(*self.Window());
+                c.act(*self.Window());
+                visibleAfter = self.Window()->isVisible();
+                PostQuitMessage(7);
+            });
+        };
+        EXPECT_EQ(dlg.RunWithDeadline(), 7);
+        EXPECT_TRUE(visibleAfter);
+        EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}, c.expected, c.expected}));
+    }
+}
+
+TEST_F(DialogTest, DefaultHandlingEndsTheDialog) {
+    for (const InputCase& c : kInputCases) {
+        SCOPED_TRACE(c.name);
+        CTestDlg dlg;
+        dlg.m_bDefaults = true;
+        QWidget* window = nullptr;
+        dlg.m_onInit = [&](CTestDlg& self) {
+            window = self.Window();
+            QTimer::singleShot(0, [&] { c.act(*window); });
+        };
+        EXPECT_EQ(dlg.RunWithDeadline(), c.endedByDefault);
+        EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}, c.expected}));
+    }
+}
+
+TEST_F(DialogTest, ButtonClickArrivesAsCommandFromTheButton) {
+    CTestDlg dlg;
+    HWND button = nullptr;
+    dlg.m_onInit = [&](CTestDlg& self) {
+        QTimer::singleShot(0, [&] {
+            button = GetDlgItem(self.m_hWnd, kSaveId);
+            QWidget* widget = win32::WidgetFromHandle(button);
+            ASSERT_NE(widget, nullptr);
+            QTest::mouseClick(widget, Qt::LeftButton);
+            PostQuitMessage(0);
+        });
+    };
+    EXPECT_EQ(dlg.RunWithDeadline(), 0);
+    EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0},
+                                               {WM_COMMAND, MAKEWPARAM(kSaveId, BN_CLICKED)}}));
+    EXPECT_EQ(dlg.m_lastCommandFrom, reinterpret_cast<LPARAM>(button));
+}
+
+TEST_F(DialogTest, TemplateGivesCaptionsVisibilityAndPixelGeometry) {
+    struct Expected {
+        int id;
+        const char* caption;
+        int x, y;
+        bool visible;
+    };
+    const Expected controls[] = {
+        {IDOK, "OK", 209, 7, false},
+        {IDCANCEL, "Cancel", 264, 7, false},
+        {kSaveId, "Save Bmp", 7, 83, true},
+    };
+    const mfc::DialogBaseUnits units = mfc::BaseUnitsOf(QApplication::font());
+    auto px = [](int du, int base, int per) {
+        return static_cast<int>(std::lround(du * static_cast<double>(base) / per));
+    };
+    CTestDlg dlg;
+    dlg.m_onInit = [&](CTestDlg& self) {
+        QTimer::singleShot(0, [&] {
+            QWidget* window = self.Window();
+            EXPECT_EQ(window->windowTitle(), QString());
+            EXPECT_EQ(window->size(), QSize(px(321, units.cx, 4), px(104, units.cy, 8)));
+            const Qt::WindowFlags flags = window->windowFlags();
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+            EXPECT_LT(window->minimumWidth(), window->maximumWidth()); // resizing frame
+            for (const Expected& c : controls) {
+                SCOPED_TRACE(c.caption);
+                auto* button = qobject_cast<QPushButton*>(
+                    win32::WidgetFromHandle(GetDlgItem(self.m_hWnd, c.id)));
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
+                EXPECT_EQ(button->isVisible(), c.visible);
+                EXPECT_EQ(button->geometry(), QRect(px(c.x, units.cx, 4), px(c.y, units.cy, 8),
+                                                    px(50, units.cx, 4), px(14, units.cy, 8)));
+            }
+            EXPECT_TRUE(win32::WidgetFromHandle(GetDlgItem(self.m_hWnd, kSaveId))->hasFocus() ||
+                        !window->isActiveWindow());
+            PostQuitMessage(0);
+        });
+    };
+    EXPECT_EQ(dlg.RunWithDeadline(), 0);
+}
+
+// A base dialog with its own map, and a derived one that adds and overrides.
+class CBaseDlg : public CDialogEx {
+public:
+    CBaseDlg() : CDialogEx(kTemplateId) {}
+    std::vector<std::string> m_calls;
+
+protected:
+    afx_msg LRESULT OnBaseOnly(WPARAM, LPARAM) {
+        m_calls.push_back("base only");
+        return 11;
+    }
+    afx_msg LRESULT OnShared(WPARAM, LPARAM) {
+        m_calls.push_back("base shared");
+        return 12;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBaseDlg, CDialogEx)
+ON_MESSAGE(WM_USER + 1, &CBaseDlg::OnBaseOnly)
+ON_MESSAGE(WM_USER + 2, &CBaseDlg::OnShared)
+END_MESSAGE_MAP()
+
+class CDerivedDlg : public CBaseDlg {
+public:
+    bool m_bClosedByDefault = false;
+
+protected:
+    afx_msg LRESULT OnSharedHere(WPARAM, LPARAM) {
+        m_calls.push_back("derived shared");
+        return 22;
+    }
+    afx_msg void OnTimer(UINT_PTR nIDEvent) override {
+        m_calls.push_back("timer " + std::to_string(nIDEvent));
+        KillTimer(nIDEvent);
+        Default();
+        // The base WM_CLOSE handling ends the dialog.
+        SendMessage(WM_CLOSE);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDerivedDlg, CBaseDlg)
+ON_MESSAGE(WM_USER + 2, &CDerivedDlg::OnSharedHere)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, MessageMapChainsToTheBaseClass) {
+    CDerivedDlg dlg;
+    std::vector<LRESULT> results;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        results.push_back(dlg.SendMessage(WM_USER + 1));
+        results.push_back(dlg.SendMessage(WM_USER + 2));
+        results.push_back(dlg.SendMessage(WM_USER + 3)); // in no map: default handling
+        dlg.SetTimer(5, 10, nullptr);
+    });
+    QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
+                       [] { PostQuitMessage(kDeadlineCode); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(results, (std::vector<LRESULT>{11, 22, 0}));
+    EXPECT_EQ(dlg.m_calls, (std::vector<std::string>{"base only", "derived shared", "timer 5"}));
+}
+
+TEST_F(DialogTest, CrossThreadSendReachesTheMapDuringTheModalLoop) {
+    CTestDlg dlg;
+    std::atomic<LRESULT> result{0};
+    std::thread sender;
+    dlg.m_onInit = [&](CTestDlg& self) {
+        HWND hwnd = self.m_hWnd;
+        sender = std::thread([&result, hwnd] {
+            result = SendMessageW(hwnd, WM_USER, 21, 0);
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        });
+        self.m_bDefaults = true;
+    };
+    EXPECT_EQ(dlg.RunWithDeadline(), IDCANCEL);
+    sender.join();
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}, {WM_USER, 21}, {WM_CLOSE, 0}}));
+}
+
+HICON SolidIcon(QColor colour) {
+    QImage image(128, 128, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    mfc::RegisterIcon(kIconId, std::span(reinterpret_cast<const unsigned char*>(png.constData()),
+                                         static_cast<std::size_t>(png.size())));
+    return mfc::LoadIconResource(kIconId);
+}
+
+TEST_F(DialogTest, PaintEventIsWmPaintAndIconsReachTheWindow) {
+    HICON icon = SolidIcon(Qt::red);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(win32::ImageFromIcon(icon).size(), QSize(128, 128));
+    CTestDlg dlg;
+    dlg.m_hPaintIcon = icon;
+    QImage painted;
+    bool iconic = true;
+    QSize windowIcon;
+    dlg.m_onInit = [&](CTestDlg& self) {
+        EXPECT_EQ(self.SetIcon(icon, TRUE), nullptr);
+        EXPECT_EQ(self.SetIcon(icon, FALSE), nullptr);
+        EXPECT_EQ(self.SetIcon(icon, TRUE), icon); // the previous one
+        QTimer::singleShot(0, [&] {
+            iconic = self.IsIconic();
+            windowIcon = self.Window()->windowIcon().actualSize(QSize(128, 128));
+            self.m_log.clear();
+            self.m_bLogPaint = true;
+            painted = self.Window()->grab().toImage();
+            self.m_bLogPaint = false;
+            PostQuitMessage(0);
+        });
+    };
+    EXPECT_EQ(dlg.RunWithDeadline(), 0);
+    EXPECT_FALSE(iconic);
+    EXPECT_EQ(windowIcon, QSize(128, 128));
+    ASSERT_FALSE(painted.isNull());
+    EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_PAINT, 0}}));
+    // Drawn at (10, 10) in the system icon size, 32 x 32.
+    EXPECT_EQ(painted.pixelColor(10 + 16, 10 + 16), QColor(Qt::red));
+    EXPECT_EQ(painted.pixelColor(10 + 31, 10 + 31), QColor(Qt::red));
+    EXPECT_NE(painted.pixelColor(10 + 33, 10 + 33), QColor(Qt::red));
+    EXPECT_NE(painted.pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST(DialogUnits, BaseUnitsFollowTheFont) {
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(10);
+    QFont large = small;
+    large.setPixelSize(20);
+    const mfc::DialogBaseUnits a = mfc::BaseUnitsOf(small);
+    const mfc::DialogBaseUnits b = mfc::BaseUnitsOf(large);
+    EXPECT_GT(a.cx, 0);
+    EXPECT_GT(a.cy, 0);
+    EXPECT_GT(b.cx, a.cx);
+    EXPECT_GT(b.cy, a.cy);
+    EXPECT_LT(a.cx, a.cy); // letters are narrower than a line is high
+}
+
+TEST(DrawIcon, DrawsTheIconAtTheSystemIconSize) {
+    const HICON icon = SolidIcon(Qt::blue);
+    QImage target(64, 64, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        win32::PainterDC dc(painter);
+        EXPECT_EQ(DrawIcon(dc.Get(), 8, 4, icon), TRUE);
+    }
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+    EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
+    EXPECT_EQ(target.pixelColor(8, 4), QColor(Qt::blue));
+    EXPECT_EQ(target.pixelColor(39, 35), QColor(Qt::blue));
+    EXPECT_EQ(target.pixelColor(40, 36), QColor(Qt::white));
+    EXPECT_EQ(target.pixelColor(7, 3), QColor(Qt::white));
+    EXPECT_EQ(DrawIcon(nullptr, 0, 0, icon), FALSE);
+}
+
+UINT RecordingThreadProc(LPVOID param) {
+    static_cast<std::atomic<int>*>(param)->fetch_add(1);
+    return 17;
+}
+
+TEST(AfxBeginThread, RunsTheProcedureOrFailsWhenMadeTo) {
+    std::atomic<int> runs{0};
+    CWinThread* thread = AfxBeginThread(RecordingThreadProc, &runs);
+    ASSERT_NE(thread, nullptr);
+    mfc::JoinThreads();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(thread->ExitCode(), 17u);
+
+    mfc::testing::FailNextBeginThread();
+    EXPECT_EQ(AfxBeginThread(RecordingThreadProc, &runs), nullptr);
+    EXPECT_NE(AfxBeginThread(RecordingThreadProc, &runs), nullptr); // only the next one failed
+    mfc::DeleteThreads();
+    EXPECT_EQ(runs.load(), 2);
+}
+
+bool ProbeWindowExists() {
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* w) { return w->windowTitle() == "teardown-probe"; });
+}
+
+// The application's main window ends with its workers joined and the image
+// windows destroyed, before DoModal returns.
+TEST_F(DialogTest, MainWindowEndJoinsWorkersAndDestroysImageWindows) {
+    CWinApp app;
+    ASSERT_EQ(AfxGetApp(), &app);
+    CTestDlg dlg;
+    app.m_pMainWnd = &dlg;
+    static bool probeShownBefore = false;
+    static std::atomic<bool> release{false};
+    static std::atomic<bool> finished{false};
+    release = false;
+    finished = false;
+    dlg.m_onInit = [](CTestDlg&) {
+        cv::namedWindow("teardown-probe");
+        AfxBeginThread(
+            [](LPVOID) -> UINT {
+                while (!release) {
+                    std::this_thread::yield();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                finished = true;
+                return 0;
+            },
+            nullptr);
+        QTimer::singleShot(0, [] {
+            probeShownBefore = ProbeWindowExists();
+            release = true;
+            PostQuitMessage(0);
+        });
+    };
+    EXPECT_EQ(dlg.RunWithDeadline(), 0);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(probeShownBefore);
+    EXPECT_FALSE(ProbeWindowExists());
+    mfc::DeleteThreads();
+}
+
+TEST_F(DialogTest, TerminationSignalIsACloseRequestToTheMainWindow) {
+    CWinApp app;
+    mfc::CloseRequestSignals closeRequests;
+    CTestDlg dlg;
+    app.m_pMainWnd = &dlg;
+    dlg.m_onInit = [](CTestDlg& self) {
+        self.m_bDefaults = true;
+        QTimer::singleShot(0, [] {
+            std::raise(SIGTERM);
+            std::raise(SIGINT);
+        });
+    };
+    EXPECT_EQ(dlg.RunWithDeadline(), IDCANCEL);
+    ASSERT_GE(dlg.m_log.size(), 2u);
+    EXPECT_EQ(dlg.m_log[1], (Message{WM_CLOSE, 0}));
+}
+
+} // namespace

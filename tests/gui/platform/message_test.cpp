@@ -1,0 +1,289 @@
+// Message semantics of the window layer, one test per semantic: what was
+// handled, on which thread, in which order, and what the sender got back.
+#include "pump.h"
+
+#include "win32/win32.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <opencv2/highgui.hpp>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform_test::PumpUntil;
+using platform_test::WaitWithoutPumping;
+
+struct Handled {
+    UINT message;
+    WPARAM wParam;
+    bool onWindowThread;
+    bool operator==(const Handled&) const = default;
+    friend void PrintTo(const Handled& h, std::ostream* os) {
+        *os << "{0x" << std::hex << h.message << std::dec << ", " << h.wParam
+            << (h.onWindowThread ? ", window thread}" : ", other thread}");
+    }
+};
+
+// A window that logs what it handles; its reply comes from a script.
+class RecordingWindow final : public win32::WindowProcedure {
+public:
+    RecordingWindow() : m_hwnd(win32::CreateWindowHandle(*this, &m_widget)) {}
+    ~RecordingWindow() override { win32::DestroyWindowHandle(m_hwnd); }
+
+    LRESULT HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) override {
+        m_log.push_back({message, wParam, std::this_thread::get_id() == m_thread});
+        return m_reply ? m_reply(message, wParam, lParam) : 0;
+    }
+
+    HWND Handle() const { return m_hwnd; }
+    const std::vector<Handled>& Log() const { return m_log; }
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> m_reply;
+
+private:
+    std::thread::id m_thread = std::this_thread::get_id();
+    QWidget m_widget;
+    HWND m_hwnd;
+    std::vector<Handled> m_log;
+};
+
+// A sender thread whose results are read back with a bounded wait.
+std::future<LRESULT> SendFromWorker(HWND hwnd, UINT message, WPARAM wParam) {
+    return std::async(std::launch::async, [=] { return SendMessageW(hwnd, message, wParam, 0); });
+}
+
+bool Finishes(std::future<LRESULT>& result) {
+    return WaitWithoutPumping(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+}
+
+TEST(SendMessage, SameThreadIsADirectCallInOrderOfNesting) {
+    RecordingWindow window;
+    window.m_reply = [&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_USER) {
+            SendMessageW(window.Handle(), WM_USER + 1, wParam + 1, 0);
+        }
+        return static_cast<LRESULT>(wParam) * 10;
+    };
+    EXPECT_EQ(SendMessageW(window.Handle(), WM_USER, 4, 0), 40);
+    // No event was handled in between: the whole nesting ran inside the call.
+    const std::vector<Handled> expected{{WM_USER, 4, true}, {WM_USER + 1, 5, true}};
+    EXPECT_EQ(window.Log(), expected);
+}
+
+TEST(SendMessage, CrossThreadBlocksUntilHandledOnTheWindowThread) {
+    RecordingWindow window;
+    std::atomic<int> returned{0};
+    std::atomic<bool> senderReturnedEarly{false};
+    window.m_reply = [&](UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        // The sender of this very message must still be waiting.
+        if (returned.load() >= static_cast<int>(wParam)) {
+            senderReturnedEarly = true;
+        }
+        return static_cast<LRESULT>(wParam) + 100;
+    };
+    std::vector<LRESULT> results;
+    std::thread sender([&] {
+        for (WPARAM i = 1; i <= 3; ++i) {
+            results.push_back(SendMessageW(window.Handle(), WM_USER, i, 0));
+            returned = static_cast<int>(i);
+        }
+    });
+    const bool allReturned = PumpUntil([&] { return returned.load() == 3; });
+    if (!allReturned) {
+        win32::DestroyWindowHandle(window.Handle()); // frees the sender
+    }
+    sender.join();
+    ASSERT_TRUE(allReturned);
+    EXPECT_FALSE(senderReturnedEarly);
+    EXPECT_EQ(results, (std::vector<LRESULT>{101, 102, 103}));
+    const std::vector<Handled> expected{{WM_USER, 1, true}, {WM_USER, 2, true}, {WM_USER, 3, true}};
+    EXPECT_EQ(window.Log(), expected);
+}
+
+TEST(SendMessage, CrossThreadIsHandledInsideWaitKey) {
+    cv::namedWindow("platform-probe");
+    RecordingWindow window;
+    bool insideWaitKey = false;
+    bool handledInside = false;
+    window.m_reply = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        handledInside = insideWaitKey;
+        return 1;
+    };
+    auto result = SendFromWorker(window.Handle(), WM_USER, 0);
+    const auto deadline = std::chrono::steady_clock::now() + platform_test::kDeadline;
+    while (window.Log().empty() && std::chrono::steady_clock::now() < deadline) {
+        insideWaitKey = true;
+        cv::waitKey(1);
+        insideWaitKey = false;
+    }
+    cv::destroyWindow("platform-probe");
+    cv::waitKey(1);
+    ASSERT_TRUE(Finishes(result));
+    EXPECT_EQ(result.get(), 1);
+    ASSERT_EQ(window.Log().size(), 1u);
+    EXPECT_TRUE(handledInside);
+}
+
+TEST(SendMessage, CrossThreadIsHandledInsideANestedModalLoop) {
+    RecordingWindow window;
+    std::future<LRESULT> inner;
+    win32::ModalLoop* running = nullptr;
+    int nestedCode = 0;
+    window.m_reply = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_USER + 1) {
+            // The nested loop is the one running: the send arrived inside it.
+            if (running != nullptr) {
+                running->End(running->IsRunning() ? 5 : -2);
+            }
+            return 9;
+        }
+        win32::ModalLoop nested;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&] { nested.End(-1); });
+        guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+        running = &nested;
+        inner = SendFromWorker(window.Handle(), WM_USER + 1, 0);
+        nestedCode = nested.Run();
+        running = nullptr;
+        return 0;
+    };
+    SendMessageW(window.Handle(), WM_USER, 0, 0);
+    EXPECT_EQ(nestedCode, 5);
+    ASSERT_TRUE(Finishes(inner));
+    EXPECT_EQ(inner.get(), 9);
+    const std::vector<Handled> expected{{WM_USER, 0, true}, {WM_USER + 1, 0, true}};
+    EXPECT_EQ(window.Log(), expected);
+}
+
+TEST(SendMessage, ToAHandleThatIsNoWindowReturnsZeroAtOnce) {
+    HWND destroyed = nullptr;
+    {
+        RecordingWindow window;
+        destroyed = window.Handle();
+    }
+    for (HWND hwnd : {static_cast<HWND>(nullptr), destroyed, reinterpret_cast<HWND>(0x7)}) {
+        EXPECT_EQ(SendMessageW(hwnd, WM_USER, 1, 0), 0);
+        auto fromWorker = SendFromWorker(hwnd, WM_USER, 1);
+        ASSERT_TRUE(Finishes(fromWorker));
+        EXPECT_EQ(fromWorker.get(), 0);
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
+}
+
+// A sender waiting on a window gets 0 when the window goes away, or when its
+// thread stops taking messages from other threads; the handler never runs.
+TEST(SendMessage, WaitingSenderReturnsZeroWhenTheWindowCannotAnswer) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> cancel;
+    };
+    const Case cases[] = {
+        {"window destroyed", [](HWND hwnd) { win32::DestroyWindowHandle(hwnd); }},
+        {"thread shutting down", [](HWND) { win32::RefuseCrossThreadSends(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow window;
+        auto result = SendFromWorker(window.Handle(), WM_USER, 1);
+        ASSERT_TRUE(WaitWithoutPumping(
+            [&] { return win32::testing::PendingSendCount(window.Handle()) == 1; }));
+        c.cancel(window.Handle());
+        ASSERT_TRUE(Finishes(result));
+        EXPECT_EQ(result.get(), 0);
+        // Refused for good until accepted again: a new sender returns at once.
+        if (IsWindow(window.Handle())) {
+            auto later = SendFromWorker(window.Handle(), WM_USER, 2);
+            ASSERT_TRUE(Finishes(later));
+            EXPECT_EQ(later.get(), 0);
+        }
+        win32::AcceptCrossThreadSends();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.Log().empty());
+    }
+}
+
+TEST(Timer, DeliversItsIdAtItsPeriodUntilKilled) {
+    RecordingWindow window;
+    auto ticksOf = [&](WPARAM id) {
+        return std::count(window.Log().begin(), window.Log().end(), Handled{WM_TIMER, id, true});
+    };
+    ASSERT_EQ(SetTimer(window.Handle(), 7, 20, nullptr), 7u);
+    ASSERT_EQ(SetTimer(window.Handle(), 9, 20, nullptr), 9u);
+    ASSERT_TRUE(PumpUntil([&] { return ticksOf(7) >= 3 && ticksOf(9) >= 3; }));
+    EXPECT_EQ(KillTimer(window.Handle(), 7), TRUE);
+    const auto killedAt = ticksOf(7);
+    // Timer 9 keeps the clock: several of its periods pass without a tick of 7.
+    const auto nineAt = ticksOf(9);
+    ASSERT_TRUE(PumpUntil([&] { return ticksOf(9) >= nineAt + 5; }));
+    EXPECT_EQ(ticksOf(7), killedAt);
+    EXPECT_EQ(KillTimer(window.Handle(), 7), FALSE);
+    for (const Handled& handled : window.Log()) {
+        EXPECT_EQ(handled.message, static_cast<UINT>(WM_TIMER));
+    }
+}
+
+TEST(Timer, ProcedureIsCalledInsteadOfTheWindow) {
+    RecordingWindow window;
+    static std::vector<UINT_PTR> calls;
+    calls.clear();
+    const TIMERPROC proc = [](HWND, UINT message, UINT_PTR id, DWORD) {
+        if (message == WM_TIMER) {
+            calls.push_back(id);
+        }
+    };
+    ASSERT_NE(SetTimer(window.Handle(), 3, 10, proc), 0u);
+    ASSERT_TRUE(PumpUntil([] { return calls.size() >= 2; }));
+    KillTimer(window.Handle(), 3);
+    EXPECT_EQ(calls[0], 3u);
+    EXPECT_TRUE(window.Log().empty());
+}
+
+TEST(Timer, FailsWithoutStartingAnything) {
+    RecordingWindow window;
+    win32::testing::FailNextSetTimer();
+    EXPECT_EQ(SetTimer(window.Handle(), 1, 10, nullptr), 0u);
+    // Another thread's window, and no window at all.
+    auto fromWorker =
+        std::async(std::launch::async, [&] { return SetTimer(window.Handle(), 2, 10, nullptr); });
+    EXPECT_EQ(fromWorker.get(), 0u);
+    EXPECT_EQ(SetTimer(nullptr, 2, 10, nullptr), 0u);
+    // A timer that works gives the clock against which the failed ones stay silent.
+    ASSERT_EQ(SetTimer(window.Handle(), 4, 10, nullptr), 4u);
+    ASSERT_TRUE(PumpUntil([&] { return window.Log().size() >= 3; }));
+    for (const Handled& handled : window.Log()) {
+        EXPECT_EQ(handled.wParam, 4u);
+    }
+}
+
+TEST(QuitMessage, EndsTheInnermostModalLoopWithItsCode) {
+    std::vector<int> codes;
+    win32::ModalLoop outer;
+    QTimer::singleShot(0, [&] {
+        win32::ModalLoop inner;
+        QTimer::singleShot(0, [] { PostQuitMessage(3); });
+        codes.push_back(inner.Run());
+        PostQuitMessage(4);
+    });
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] { outer.End(-1); });
+    guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+    codes.push_back(outer.Run());
+    EXPECT_EQ(codes, (std::vector<int>{3, 4}));
+}
+
+TEST(QuitMessage, PostedBeforeALoopEndsItAtOnce) {
+    PostQuitMessage(6);
+    win32::ModalLoop loop;
+    EXPECT_EQ(loop.Run(), 6);
+    EXPECT_EQ(win32::LastQuitCode(), 6);
+}
+
+} // namespace
