@@ -25,10 +25,12 @@
 #include <string>
 #include <vector>
 
-// An image too large to allocate must make the image library throw, also
-// under AddressSanitizer, whose allocator otherwise ends the process.
+// Under AddressSanitizer: an image too large to allocate must make the image
+// library throw (the sanitizer's allocator would otherwise end the process),
+// and leak reports need whole stacks through the toolkit's libraries, which
+// the suppressions match by library.
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:fast_unwind_on_malloc=0";
 }
 
 namespace {
