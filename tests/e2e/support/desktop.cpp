@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -19,6 +20,19 @@ constexpr auto kToolTimeout = std::chrono::seconds(10);
 
 ToolResult Run(std::vector<std::string> argv) {
     return RunTool(argv, After(kToolTimeout));
+}
+
+// For actions: a tool that fails says why on the test's standard error.
+bool Act(std::vector<std::string> argv) {
+    const ToolResult r = Run(argv);
+    if (!r.Ok()) {
+        std::cerr << "desktop:";
+        for (const std::string& a : argv) {
+            std::cerr << ' ' << a;
+        }
+        std::cerr << ": exit " << r.exitCode << ": " << r.errors << '\n';
+    }
+    return r.Ok();
 }
 
 std::string Id(WindowId window) {
@@ -123,13 +137,12 @@ bool WaitUntilHidden(WindowId window, Deadline deadline) {
 
 bool Activate(WindowId window) {
     // windowactivate waits for the window manager to report the window active.
-    return Run({"xdotool", "windowactivate", "--sync", Id(window)}).Ok();
+    return Act({"xdotool", "windowactivate", "--sync", Id(window)});
 }
 
 bool MovePointer(WindowId window, cv::Point at) {
-    return Run({"xdotool", "mousemove", "--sync", "--window", Id(window), std::to_string(at.x),
-                std::to_string(at.y)})
-        .Ok();
+    return Act({"xdotool", "mousemove", "--sync", "--window", Id(window), std::to_string(at.x),
+                std::to_string(at.y)});
 }
 
 bool Click(WindowId window, cv::Point at, int button) {
@@ -137,20 +150,20 @@ bool Click(WindowId window, cv::Point at, int button) {
     if (!Activate(window) || !MovePointer(window, at)) {
         return false;
     }
-    return Run({"xdotool", "click", std::to_string(button)}).Ok();
+    return Act({"xdotool", "click", std::to_string(button)});
 }
 
 bool PressKey(WindowId window, std::string_view keysym) {
     if (!Activate(window)) {
         return false;
     }
-    return Run({"xdotool", "key", "--clearmodifiers", std::string(keysym)}).Ok();
+    return Act({"xdotool", "key", "--clearmodifiers", std::string(keysym)});
 }
 
 bool RequestClose(WindowId window) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%lx", window);
-    return Run({"wmctrl", "-i", "-c", hex}).Ok();
+    return Act({"wmctrl", "-i", "-c", hex});
 }
 
 bool MoveWindow(WindowId window, cv::Point topLeft) {
@@ -158,7 +171,7 @@ bool MoveWindow(WindowId window, cv::Point topLeft) {
     std::snprintf(hex, sizeof hex, "0x%lx", window);
     const std::string where =
         "0," + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y) + ",-1,-1";
-    return Run({"wmctrl", "-i", "-r", hex, "-e", where}).Ok();
+    return Act({"wmctrl", "-i", "-r", hex, "-e", where});
 }
 
 cv::Mat Grab(WindowId window) {

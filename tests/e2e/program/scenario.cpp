@@ -1,0 +1,378 @@
+#include "scenario.h"
+
+#include "window_layout.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace varnel::e2e {
+
+namespace {
+
+constexpr auto kStepTimeout = 10s;
+// The handshake ends at the next 500 ms tick after the worker's exit; the rest is teardown.
+constexpr auto kExitAfterThreadExit = 3s;
+constexpr auto kStartup = 20s;
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// The value of `key=...` in MV3D_SIM, if the item is there.
+std::optional<std::string> SimItem(const std::string& sim, const std::string& key) {
+    std::istringstream items(sim);
+    for (std::string item; std::getline(items, item, ';');) {
+        if (item.starts_with(key + "=")) {
+            return item.substr(key.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+cv::Size FirstImageSize(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files.empty() ? cv::Size() : cv::imread(files.front().string()).size();
+}
+
+cv::Size ImageSize(const std::string& sim, const std::string& key, const char* folder,
+                   cv::Size fallback) {
+    if (const auto source = SimItem(sim, "source")) {
+        return FirstImageSize(std::filesystem::path(*source) / folder);
+    }
+    if (const auto size = SimItem(sim, key)) {
+        int w = 0;
+        int h = 0;
+        char x = 0;
+        std::istringstream in(*size);
+        if (in >> w >> x >> h) {
+            return {w, h};
+        }
+    }
+    return fallback;
+}
+
+std::vector<std::string> SplitErrorLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Pixels of the depth snapshot that are not the false colour of any 16-bit value: blue holds
+// bits 0-7, green bits 4-11 and red bits 8-15, so green follows from red and blue. The red
+// marker is the one allowed exception.
+std::size_t PixelsNotFalseColour(const cv::Mat& picture, std::size_t& markerPixels) {
+    std::size_t wrong = 0;
+    markerPixels = 0;
+    for (int y = 0; y < picture.rows; ++y) {
+        for (int x = 0; x < picture.cols; ++x) {
+            const cv::Vec3b p = picture.at<cv::Vec3b>(y, x);
+            if (p == cv::Vec3b(0, 0, 255)) {
+                ++markerPixels;
+                continue;
+            }
+            const unsigned v = (unsigned{p[2]} << 8) | p[0];
+            wrong += ((v >> 4) & 0xFFu) != p[1] ? 1 : 0;
+        }
+    }
+    return wrong;
+}
+
+} // namespace
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name << " [MV3D_SIM=" << scenario.sim << "]";
+}
+
+std::string ScenarioName(const testing::TestParamInfo<Scenario>& info) {
+    return info.param.name;
+}
+
+std::vector<std::string> StreamingCalls() {
+    return {"Initialize 0",  "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
+            "OpenDevice 0",  "Start 0",         "FetchFrame 0",      "Stop 0",
+            "CloseDevice 0", "Release 0"};
+}
+
+Session::Session(const Scenario& scenario)
+    : m_scenario(scenario), m_logPath(m_logDir.Path() / "calls.log"),
+      m_depthSize(ImageSize(scenario.sim, "depth", "depth", {640, 480})),
+      m_colourSize(ImageSize(scenario.sim, "colour", "rgb", {1280, 720})) {
+    LaunchOptions options;
+    options.program = VARNEL_PROGRAM;
+    options.workingDirectory = m_cwd.Path();
+    options.environment = {{"MV3D_SIM", scenario.sim}, {"MV3D_SIM_LOG", m_logPath.string()}};
+    options.withConsole = scenario.console;
+    m_program = std::make_unique<Program>(options);
+}
+
+std::optional<WindowId> Session::WaitForDialog(Deadline deadline) {
+    if (m_dialog) {
+        return m_dialog;
+    }
+    PollUntil(
+        [&] {
+            for (WindowId w : WindowsOf(m_program->Pid())) {
+                const std::string name = WindowName(w);
+                if (name != "main" && name != "dep") {
+                    m_dialog = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        deadline, 50ms);
+    return m_dialog;
+}
+
+std::optional<WindowId> Session::WaitForDepthWindow(Deadline deadline) {
+    return WaitForWindow("dep", deadline, m_program->Pid());
+}
+
+bool Session::ClickDepthPixel(cv::Point pixel, int button) {
+    const auto dep = WaitForDepthWindow(After(kStepTimeout));
+    if (!dep) {
+        return false;
+    }
+    const auto geometry = Geometry(*dep);
+    if (!geometry) {
+        return false;
+    }
+    const cv::Point at = ImageToWindow(pixel, m_depthSize, geometry->area.width);
+    return button == 0 ? Activate(*dep) && MovePointer(*dep, at) : Click(*dep, at, button);
+}
+
+bool Session::ClickSaveButton() {
+    const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
+    return geometry && Click(*m_dialog, ControlCentre(kSaveButtonUnits, geometry->area.size()));
+}
+
+bool Session::RequestDialogClose() {
+    return m_dialog && RequestClose(*m_dialog);
+}
+
+void Session::Perform(const Step& s) {
+    Program& p = *m_program;
+    std::visit(
+        Overloaded{
+            [&](const step::WaitLine& w) {
+                EXPECT_TRUE(p.WaitForLine(w.line, After(kStepTimeout)))
+                    << "no line \"" << Visible(w.line) << "\"";
+            },
+            [&](const step::WaitReadouts& w) {
+                EXPECT_TRUE(p.WaitForReadouts(static_cast<std::size_t>(w.count),
+                                              After(kStepTimeout), p.LineCount()))
+                    << "fewer than " << w.count << " more readouts";
+            },
+            [&](const step::WaitTotalReadouts& w) {
+                EXPECT_TRUE(
+                    p.WaitForReadouts(static_cast<std::size_t>(w.count), After(kStepTimeout)))
+                    << "fewer than " << w.count << " readouts";
+            },
+            [&](const step::WaitCall& w) {
+                EXPECT_TRUE(WaitForCall(m_logPath, w.line, After(kStepTimeout)))
+                    << "no call \"" << w.line << "\" in the call log";
+            },
+            [&](const step::Close&) { EXPECT_TRUE(RequestDialogClose()); },
+            [&](const step::Key& k) {
+                EXPECT_TRUE(m_dialog && PressKey(*m_dialog, k.keysym)) << k.keysym;
+            },
+            [&](const step::ClickDepth& c) {
+                const std::size_t from = p.LineCount();
+                ASSERT_TRUE(ClickDepthPixel(c.pixel, c.button)) << "cannot click in \"dep\"";
+                if (c.button != 1) {
+                    // The probe stays where it was: a few frames later it still has not moved.
+                    ASSERT_TRUE(p.WaitForReadouts(10, After(kStepTimeout), from));
+                    const auto lines = p.Lines();
+                    const Readout last = Readouts(lines).back();
+                    EXPECT_EQ(cv::Point(last.x, last.y), m_probe)
+                        << "button " << c.button << " moved the probe point";
+                    return;
+                }
+                const std::string readout = "x=" + std::to_string(c.pixel.x) +
+                                            " y=" + std::to_string(c.pixel.y) + " value=-?\\d+\n";
+                EXPECT_TRUE(p.WaitForLine(LineMatcher::Pattern(readout), After(kStepTimeout), from))
+                    << "the readout did not move to the clicked pixel " << c.pixel;
+                m_probe = c.pixel;
+            },
+            [&](const step::ExpectProbe& e) {
+                const std::size_t from = p.LineCount();
+                ASSERT_TRUE(p.WaitForReadouts(2, After(kStepTimeout), from));
+                const auto lines = p.Lines();
+                for (const Readout& r :
+                     Readouts({lines.begin() + static_cast<long>(from), lines.end()})) {
+                    EXPECT_EQ(cv::Point(r.x, r.y), e.pixel);
+                }
+            },
+            [&](const step::Save&) {
+                const auto before = std::chrono::system_clock::now();
+                ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
+                const auto snapshot = WaitForSnapshot(m_cwd.Path(), After(kStepTimeout));
+                const auto after = std::chrono::system_clock::now();
+                ASSERT_TRUE(snapshot) << "no snapshot pair in " << m_cwd.Path();
+                EXPECT_LE(BaseNameAt(before), snapshot->baseName);
+                EXPECT_GE(BaseNameAt(after), snapshot->baseName);
+                EXPECT_EQ(snapshot->colour.type(), CV_8UC3);
+                EXPECT_EQ(snapshot->colour.size(), m_colourSize);
+                EXPECT_EQ(snapshot->depth.type(), CV_8UC3);
+                ASSERT_EQ(snapshot->depth.size(), m_depthSize);
+                std::size_t marker = 0;
+                EXPECT_EQ(PixelsNotFalseColour(snapshot->depth, marker), 0u)
+                    << "the depth snapshot is not the false-colour picture";
+                const cv::Point ringPixel = m_probe + cv::Point(10, 0);
+                if (cv::Rect({}, m_depthSize).contains(ringPixel)) {
+                    EXPECT_EQ(snapshot->depth.at<cv::Vec3b>(ringPixel), cv::Vec3b(0, 0, 255))
+                        << "no red marker around the probe point " << m_probe;
+                }
+                m_expectedFiles.push_back(snapshot->colourFile.filename().string());
+                m_expectedFiles.push_back(snapshot->depthFile.filename().string());
+                EXPECT_TRUE(p.WaitForReadouts(3, After(kStepTimeout), p.LineCount()))
+                    << "the stream stopped after the snapshot";
+            },
+            [&](const step::SaveRefused&) {
+                ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
+                // A second of frames: the request has been taken and tried by then.
+                EXPECT_TRUE(p.WaitForReadouts(30, After(kStepTimeout), p.LineCount()))
+                    << "the stream stopped after a snapshot that could not be written";
+            },
+            [&](const step::CloseDepthWindow&) {
+                const auto dep = WaitForDepthWindow(After(kStepTimeout));
+                ASSERT_TRUE(dep);
+                ASSERT_TRUE(RequestClose(*dep));
+                EXPECT_TRUE(WaitUntilHidden(*dep, After(kStepTimeout))) << "\"dep\" did not close";
+                EXPECT_TRUE(WaitForDepthWindow(After(kStepTimeout)))
+                    << "\"dep\" did not come back with the next depth image";
+            },
+            [&](const step::LockWorkingDirectory&) {
+                namespace fs = std::filesystem;
+                fs::permissions(m_cwd.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
+                // Permissions do not stop the superuser; a directory that is gone stops
+                // everyone (the program keeps it as its working directory).
+                const fs::path probe = m_cwd.Path() / "probe";
+                if (std::ofstream(probe)) {
+                    fs::remove(probe);
+                    fs::remove(m_cwd.Path());
+                }
+                m_directoryLocked = true;
+            },
+            [&](const step::Signal& sig) { p.Signal(sig.signo); },
+            [&](const step::ExpectDialogOpen&) {
+                const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
+                EXPECT_TRUE(geometry && geometry->viewable) << "the dialog has gone";
+            },
+            [&](const step::WaitImageWindows&) {
+                EXPECT_TRUE(WaitForWindow("main", After(kStepTimeout), p.Pid()))
+                    << "no window \"main\"";
+                EXPECT_TRUE(WaitForDepthWindow(After(kStepTimeout))) << "no window \"dep\"";
+            },
+        },
+        s);
+}
+
+void Session::Finish() {
+    Program& p = *m_program;
+    std::optional<ExitStatus> status;
+    if (m_scenario.console) {
+        const auto exitLine = p.WaitForLine(text::kThreadExit, After(m_scenario.endWithin));
+        EXPECT_TRUE(exitLine) << "no \"Thread exit...\" within " << m_scenario.endWithin.count()
+                              << " ms";
+        status = p.WaitForExit(After(kExitAfterThreadExit));
+        EXPECT_TRUE(status) << "still running " << kExitAfterThreadExit.count()
+                            << " s after \"Thread exit...\"";
+    } else {
+        status = p.WaitForExit(After(m_scenario.endWithin + kExitAfterThreadExit));
+        EXPECT_TRUE(status) << "still running";
+    }
+    if (status) {
+        EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 0, .signal = 0}));
+    }
+
+    const std::vector<std::string> lines = p.Lines();
+    if (m_scenario.console) {
+        EXPECT_EQ(WithoutReadouts(lines), m_scenario.lines);
+    } else {
+        EXPECT_TRUE(lines.empty());
+    }
+    const std::size_t readouts = Readouts(lines).size();
+    EXPECT_GE(readouts, m_scenario.readouts.min);
+    EXPECT_LE(readouts, m_scenario.readouts.max);
+    // Frames are shown only while streaming: after the camera list, before "Stop()...".
+    bool listed = false;
+    bool stopped = false;
+    for (const std::string& line : lines) {
+        listed = listed || line.starts_with("Index[");
+        stopped = stopped || line == text::kStop;
+        if (IsReadout(line)) {
+            EXPECT_TRUE(listed && !stopped) << "readout outside the stream: " << Visible(line);
+        }
+    }
+
+    const std::vector<std::string> calls = ReadCallLog(m_logPath);
+    EXPECT_EQ(MalformedCallLines(calls), std::vector<std::string>{})
+        << "something else was written into the call log";
+    EXPECT_EQ(FoldRepeats(calls), m_scenario.calls);
+    if (m_scenario.console) {
+        // Every frame fetched is shown, the one fetched after the close request included.
+        EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "FetchFrame 0")),
+                  readouts)
+            << "frames fetched and depth images shown differ";
+    }
+
+    EXPECT_EQ(SplitErrorLines(p.Errors()), m_scenario.errors);
+
+    if (!m_directoryLocked || std::filesystem::exists(m_cwd.Path())) {
+        std::vector<std::string> expected = m_expectedFiles;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FileNames(m_cwd.Path()), expected) << "files in the working directory";
+    }
+}
+
+std::string Session::Transcript() const {
+    std::ostringstream out;
+    out << "--- console (" << m_scenario.name << ")\n";
+    for (const std::string& line : m_program->Lines()) {
+        out << Visible(line) << "\n";
+    }
+    out << "--- standard error\n" << m_program->Errors();
+    out << "--- library calls (runs folded)\n";
+    for (const std::string& call : FoldRepeats(ReadCallLog(m_logPath))) {
+        out << call << "\n";
+    }
+    return out.str();
+}
+
+void RunScenario(const Scenario& scenario) {
+    Session session(scenario);
+    if (!session.WaitForDialog(After(kStartup))) {
+        ADD_FAILURE() << "the dialog did not appear\n" << session.Transcript();
+        return;
+    }
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        session.Perform(scenario.steps[i]);
+        if (testing::Test::HasFailure()) {
+            ADD_FAILURE() << "step " << i + 1 << " failed\n" << session.Transcript();
+            return;
+        }
+    }
+    session.Finish();
+    if (testing::Test::HasFailure()) {
+        ADD_FAILURE() << session.Transcript();
+    }
+}
+
+} // namespace varnel::e2e

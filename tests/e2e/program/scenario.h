@@ -1,0 +1,166 @@
+// One whole-program scenario as a row of a table: the camera the simulated library plays, what
+// the user does, and what the user must see afterwards (console lines, library calls, files,
+// exit status). A session runs the program for one row and checks it.
+#pragma once
+
+#include "call_log.h"
+#include "console.h"
+#include "desktop.h"
+#include "program.h"
+#include "scratch_dir.h"
+#include "snapshots.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace varnel::e2e {
+
+using namespace std::chrono_literals;
+
+// What the user does, in order.
+namespace step {
+struct WaitLine { // until this exact console line has been printed
+    std::string line;
+};
+struct WaitReadouts { // until this many more probe readouts have been printed
+    int count = 1;
+};
+struct WaitTotalReadouts { // until this many probe readouts have been printed in all
+    int count = 1;
+};
+struct WaitCall { // until the library call has returned, e.g. "Initialize 0"
+    std::string line;
+};
+struct Close {}; // the dialog's close box, through the window manager
+struct Key {     // a key pressed in the dialog
+    std::string keysym;
+};
+struct ClickDepth { // a click on this pixel of the depth picture in "dep"
+    cv::Point pixel;
+    int button = 1; // only the left button (1) moves the probe point; 0: the pointer moves
+};
+struct ExpectProbe { // the next readouts report this point
+    cv::Point pixel;
+};
+struct Save {};                 // "Save Bmp"; the pair of snapshot files must appear and be right
+struct SaveRefused {};          // "Save Bmp" in a directory that cannot be written
+struct CloseDepthWindow {};     // the user closes "dep"; it must come back with the next image
+struct LockWorkingDirectory {}; // make the working directory unwritable
+struct Signal {
+    int signo = 0;
+};
+struct ExpectDialogOpen {}; // the dialog is still on the screen
+struct WaitImageWindows {}; // until "main" and "dep" are both on the screen
+} // namespace step
+
+using Step =
+    std::variant<step::WaitLine, step::WaitReadouts, step::WaitTotalReadouts, step::WaitCall,
+                 step::Close, step::Key, step::ClickDepth, step::ExpectProbe, step::Save,
+                 step::SaveRefused, step::CloseDepthWindow, step::LockWorkingDirectory,
+                 step::Signal, step::ExpectDialogOpen, step::WaitImageWindows>;
+
+struct ReadoutCount {
+    std::size_t min = 0;
+    std::size_t max = 0;
+};
+inline ReadoutCount NoReadouts() {
+    return {0, 0};
+}
+inline ReadoutCount SomeReadouts() {
+    return {1, SIZE_MAX};
+}
+inline ReadoutCount ExactlyReadouts(std::size_t n) {
+    return {n, n};
+}
+
+struct Scenario {
+    std::string name = {}; // test name: letters, digits and underscores
+    std::string sim = {};  // MV3D_SIM
+    bool console = true;   // false: started with standard output closed
+    std::vector<Step> steps = {};
+    // Console lines in order, the probe readouts left out; raw, with their endings.
+    std::vector<std::string> lines = {};
+    ReadoutCount readouts = NoReadouts();
+    // MV3D_SIM_LOG with runs of the same line folded.
+    std::vector<std::string> calls = {};
+    // Lines on standard error, in order.
+    std::vector<std::string> errors = {};
+    // From the last step to "Thread exit..." (or to the end, without a console).
+    std::chrono::milliseconds endWithin = 8s;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out);
+std::string ScenarioName(const testing::TestParamInfo<Scenario>& info);
+
+// Console lines the scenarios share.
+namespace text {
+inline const std::string kStarting = "starting...\n";
+inline const std::string kThreadRunning = "Thread running...\n";
+inline const std::string kDll = "DLL: 1.0.0\n";
+inline const std::string kUsbCamera =
+    "Index[0]. SerialNum[VS00000001] UsbProtocol[300] Name[Varnel Sim RGBD USB 0].\r\n";
+inline const std::string kStop = "Stop()...\n";
+inline const std::string kThreadExit = "Thread exit...\n";
+inline const std::string kBye = "Bye\n";
+} // namespace text
+
+// The calls of a whole session with one camera that streamed and was closed.
+std::vector<std::string> StreamingCalls();
+
+// The running program of one scenario and the user's view of it.
+class Session {
+public:
+    explicit Session(const Scenario& scenario);
+
+    Program& program() { return *m_program; }
+    const std::filesystem::path& WorkingDirectory() const { return m_cwd.Path(); }
+    const std::filesystem::path& CallLog() const { return m_logPath; }
+    cv::Size DepthSize() const { return m_depthSize; }
+    cv::Size ColourSize() const { return m_colourSize; }
+
+    // The dialog: the program's window that is not an image window.
+    std::optional<WindowId> WaitForDialog(Deadline deadline);
+    std::optional<WindowId> WaitForDepthWindow(Deadline deadline);
+
+    // A click on a pixel of the depth picture, at its place in "dep".
+    bool ClickDepthPixel(cv::Point pixel, int button = 1);
+    bool ClickSaveButton();
+    bool RequestDialogClose();
+
+    // Runs one step; a failed step has recorded its failure.
+    void Perform(const Step& step);
+    // Waits for the end and checks every expectation of the scenario.
+    void Finish();
+
+    std::string Transcript() const;
+
+private:
+    void Expect(const Scenario& scenario);
+
+    const Scenario& m_scenario;
+    ScratchDir m_cwd{"varnel-e2e-cwd"};
+    ScratchDir m_logDir{"varnel-e2e-log"};
+    std::filesystem::path m_logPath;
+    cv::Size m_depthSize;
+    cv::Size m_colourSize;
+    std::unique_ptr<Program> m_program;
+    std::optional<WindowId> m_dialog;
+    cv::Point m_probe{0, 0};
+    std::vector<std::string> m_expectedFiles;
+    bool m_directoryLocked = false;
+};
+
+// Runs a whole row.
+void RunScenario(const Scenario& scenario);
+
+class ScenarioTest : public testing::TestWithParam<Scenario> {};
+
+} // namespace varnel::e2e

@@ -1,0 +1,71 @@
+// A user's session with a streaming camera: the readout follows clicks in "dep", "Save Bmp"
+// writes the snapshot pair, keys and a closed image window do not end anything, and the close
+// box ends the program through the handshake.
+#include "scenario.h"
+
+namespace varnel::e2e {
+namespace {
+
+using namespace text;
+
+constexpr const char* kLight = "fps=30;depth=160x120;colour=320x240";
+
+const std::vector<std::string> kStreamed = {kStarting, kThreadRunning, kDll, kUsbCamera,
+                                            kStop,     kThreadExit,    kBye};
+
+const Scenario kRows[] = {
+    {.name = "ClickMovesProbeSaveWritesSnapshotPair",
+     .sim = kLight,
+     .steps = {step::ExpectProbe{{0, 0}}, step::ClickDepth{{40, 30}}, step::ExpectProbe{{40, 30}},
+               step::ClickDepth{{150, 5}, 2}, step::ClickDepth{{75, 60}, 0},
+               step::ClickDepth{{131, 97}}, step::Save{}, step::Close{}},
+     .lines = kStreamed,
+     .readouts = SomeReadouts(),
+     .calls = StreamingCalls()},
+    {.name = "EnterAndEscapeDoNotEndIt",
+     .sim = kLight,
+     .steps = {step::WaitReadouts{2}, step::Key{"Return"}, step::Key{"Escape"},
+               step::Key{"KP_Enter"}, step::WaitReadouts{15}, step::ExpectDialogOpen{},
+               step::Close{}},
+     .lines = kStreamed,
+     .readouts = SomeReadouts(),
+     .calls = StreamingCalls()},
+    {.name = "DepthWindowClosedComesBackAndKeepsProbe",
+     .sim = kLight,
+     .steps = {step::ClickDepth{{100, 80}}, step::CloseDepthWindow{}, step::ExpectProbe{{100, 80}},
+               step::ClickDepth{{20, 90}}, step::ExpectProbe{{20, 90}}, step::Close{}},
+     .lines = kStreamed,
+     .readouts = SomeReadouts(),
+     .calls = StreamingCalls()},
+    {.name = "SnapshotInUnwritableDirectoryWritesNothingStreamGoesOn",
+     .sim = kLight,
+     .steps = {step::WaitReadouts{2}, step::LockWorkingDirectory{}, step::SaveRefused{},
+               step::Close{}},
+     .lines = kStreamed,
+     .readouts = SomeReadouts(),
+     .calls = StreamingCalls()},
+    {.name = "RepeatedCloseCountedOnce",
+     .sim = std::string(kLight) + ";delay=Stop:1500",
+     .steps = {step::WaitReadouts{3}, step::Close{}, step::Close{}, step::WaitLine{kStop},
+               step::Close{}, step::ExpectDialogOpen{}},
+     .lines = kStreamed,
+     .readouts = SomeReadouts(),
+     .calls = StreamingCalls()},
+    // Started from the desktop: nothing to print to, and the windows work the same.
+    {.name = "WithoutConsoleRunsAndEndsCleanly",
+     .sim = kLight,
+     .console = false,
+     .steps = {step::WaitCall{"FetchFrame 0"}, step::WaitImageWindows{}, step::Close{}},
+     .calls = StreamingCalls()},
+};
+
+class UserSession : public ScenarioTest {};
+
+TEST_P(UserSession, BehavesAsTheUserExpects) {
+    RunScenario(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UserSession, testing::ValuesIn(kRows), ScenarioName);
+
+} // namespace
+} // namespace varnel::e2e
