@@ -45,7 +45,7 @@ public:
     HICON m_smallIcon = nullptr;
 
 protected:
-    bool event(QEvent* e) override;
+    void customEvent(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
 
 private:
@@ -68,8 +68,10 @@ private:
 
 // The window's object if the calling thread owns it; null otherwise.
 WindowObject* OwnedWindow(HWND hwnd);
-// Takes a posted send for handling; false if its sender no longer waits.
-bool ClaimSend(HWND hwnd, SendWaiter* waiter);
+// Takes a posted send for handling: its waiter, or null if the event is no
+// send or its sender no longer waits. The event is read under the registry
+// mutex, which its sender held while making and posting it.
+SendWaiter* ClaimSend(HWND hwnd, QEvent* e);
 // Hands the result to the waiting sender and wakes it.
 void CompleteSend(SendWaiter* waiter, LRESULT result);
 // The Qt event type that carries a posted send.

@@ -79,20 +79,24 @@ WindowObject* OwnedWindow(HWND hwnd) {
     return it->second.object;
 }
 
-bool ClaimSend(HWND hwnd, SendWaiter* waiter) {
+SendWaiter* ClaimSend(HWND hwnd, QEvent* e) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
+    if (e->type() != SendEventType()) {
+        return nullptr;
+    }
+    SendWaiter* waiter = static_cast<SendEvent*>(e)->m_waiter;
     auto it = registry.windows.find(Key(hwnd));
     if (it == registry.windows.end()) {
-        return false;
+        return nullptr;
     }
     auto& pending = it->second.pending;
     auto found = std::find(pending.begin(), pending.end(), waiter);
     if (found == pending.end()) {
-        return false;
+        return nullptr;
     }
     pending.erase(found);
-    return true;
+    return waiter;
 }
 
 void CompleteSend(SendWaiter* waiter, LRESULT result) {
@@ -102,18 +106,14 @@ void CompleteSend(SendWaiter* waiter, LRESULT result) {
     waiter->done.notify_one();
 }
 
-bool WindowObject::event(QEvent* e) {
-    if (e->type() != SendEventType()) {
-        return QObject::event(e);
-    }
-    SendWaiter* waiter = static_cast<SendEvent*>(e)->m_waiter;
+void WindowObject::customEvent(QEvent* e) {
     // Only a claimed waiter may be read: an unclaimed one may be gone already.
-    if (!ClaimSend(m_hwnd, waiter)) {
-        return true;
+    SendWaiter* waiter = ClaimSend(m_hwnd, e);
+    if (waiter == nullptr) {
+        return;
     }
     const LRESULT result = Dispatch(waiter->message, waiter->wParam, waiter->lParam);
     CompleteSend(waiter, result);
-    return true;
 }
 
 } // namespace win32::detail

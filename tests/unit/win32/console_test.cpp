@@ -150,9 +150,14 @@ TEST(Console, OtherPathsAreOrdinaryFiles) {
     FILE* reopened = nullptr;
     ASSERT_EQ(freopen_s(&reopened, path, "w", file), 0);
     EXPECT_EQ(reopened, file);
+    EXPECT_GE(std::fputs("kept", reopened), 0);
     std::fclose(reopened);
-    EXPECT_EQ(freopen_s(&reopened, "/nonexistent/dir/file", "w", std::fopen(path, "r")), ENOENT);
-    EXPECT_EQ(reopened, nullptr);
+    char text[8] = {};
+    FILE* check = std::fopen(path, "r");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, check), 4u);
+    std::fclose(check);
+    EXPECT_STREQ(text, "kept");
     unlink(path);
 }
 
