@@ -217,12 +217,17 @@ void Session::Perform(const Step& s) {
                     EXPECT_EQ(cv::Point(r.x, r.y), e.pixel);
                 }
             },
-            [&](const step::Save&) {
+            [&](const step::Save& save) {
                 const auto before = std::chrono::system_clock::now();
-                ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
+                if (save.key.empty()) {
+                    ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
+                } else {
+                    ASSERT_TRUE(m_dialog && PressKey(*m_dialog, save.key)) << save.key;
+                }
                 const auto snapshot = WaitForSnapshot(m_cwd.Path(), After(kStepTimeout));
                 const auto after = std::chrono::system_clock::now();
-                ASSERT_TRUE(snapshot) << "no snapshot pair in " << m_cwd.Path();
+                ASSERT_TRUE(snapshot) << "no snapshot pair in " << m_cwd.Path() << " after "
+                                      << (save.key.empty() ? "a click" : save.key);
                 EXPECT_LE(BaseNameAt(before), snapshot->baseName);
                 EXPECT_GE(BaseNameAt(after), snapshot->baseName);
                 EXPECT_EQ(snapshot->colour.type(), CV_8UC3);

@@ -50,7 +50,9 @@ struct ClickDepth { // a click on this pixel of the depth picture in "dep"
 struct ExpectProbe { // the next readouts report this point
     cv::Point pixel;
 };
-struct Save {};                 // "Save Bmp"; the pair of snapshot files must appear and be right
+struct Save {             // "Save Bmp"; the pair of snapshot files must appear and be right
+    std::string key = {}; // pressed in the dialog instead of a click, e.g. "space"
+};
 struct SaveRefused {};          // "Save Bmp" in a directory that cannot be written
 struct CloseDepthWindow {};     // the user closes "dep"; it must come back with the next image
 struct LockWorkingDirectory {}; // make the working directory unwritable

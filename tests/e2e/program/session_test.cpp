@@ -22,11 +22,14 @@ const Scenario kRows[] = {
      .lines = kStreamed,
      .readouts = SomeReadouts(),
      .calls = StreamingCalls()},
+    // Neither ends the dialog nor presses "Save Bmp": only the snapshot of the space bar is
+    // in the working directory at the end.
     {.name = "EnterAndEscapeDoNotEndIt",
      .sim = kLight,
      .steps = {step::WaitReadouts{2}, step::Key{"Return"}, step::Key{"Escape"},
                step::Key{"KP_Enter"}, step::WaitReadouts{15}, step::ExpectDialogOpen{},
-               step::Close{}},
+               // Keys do reach the dialog: the focused "Save Bmp" takes the space bar.
+               step::Save{"space"}, step::Close{}},
      .lines = kStreamed,
      .readouts = SomeReadouts(),
      .calls = StreamingCalls()},
