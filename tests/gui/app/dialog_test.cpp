@@ -1,0 +1,265 @@
+// The main dialog on the offscreen platform: its close handshake with a real
+// worker and the simulated camera, driven by the messages a user's actions
+// arrive as.
+#include "varnel_dlg.h"
+
+#include "resource.h"
+
+#include "mfc/mfc.h"
+#include "win32/win32.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The dialog loads its icon through the application object.
+class CTestApp : public CWinApp {};
+CTestApp g_testApp;
+
+constexpr int kDeadlineMs = 20000;
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class MainDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir =
+            std::filesystem::temp_directory_path() / ("varnel-dialog-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_dir);
+        m_previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir);
+        setenv("MV3D_SIM_LOG", (m_dir / "calls.log").c_str(), 1);
+        Configure("fps=30;depth=160x120;colour=160x120");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_previousDir);
+        std::filesystem::remove_all(m_dir);
+        unsetenv("MV3D_SIM");
+        unsetenv("MV3D_SIM_LOG");
+    }
+
+    static void Configure(const std::string& sim) { setenv("MV3D_SIM", sim.c_str(), 1); }
+
+    // Runs the dialog modally; `script` runs once its window is up. A guard
+    // ends the dialog with -1 if the handshake never completes.
+    INT_PTR RunDialog(CVarnelDlg& dlg, std::function<void()> script) {
+        QTimer::singleShot(0, [&dlg, script] {
+            if (dlg.m_hWnd != nullptr) {
+                script();
+            }
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(-1); });
+        guard.start(kDeadlineMs);
+        return dlg.DoModal();
+    }
+
+    // Runs the interface thread's events until pred holds (bounded).
+    static bool WaitUntil(const std::function<bool()>& pred) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!pred() && clock.elapsed() < kDeadlineMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return pred();
+    }
+
+    std::vector<std::string> Calls() const { return ReadLines(m_dir / "calls.log"); }
+
+    bool Called(const std::string& line) const {
+        const std::vector<std::string> calls = Calls();
+        return std::find(calls.begin(), calls.end(), line) != calls.end();
+    }
+
+    std::filesystem::path m_dir;
+    std::filesystem::path m_previousDir;
+};
+
+// A close request with a streaming camera: the worker releases everything
+// before the dialog ends, and ticks before the request change nothing.
+TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
+    CVarnelDlg dlg;
+    bool bReleasedBeforeEnd = false;
+    const INT_PTR result = RunDialog(dlg, [&] {
+        // Three ticks of the shutdown timer pass with frames streaming.
+        QElapsedTimer clock;
+        clock.start();
+        WaitUntil([&] { return clock.elapsed() > 1600; });
+        EXPECT_EQ(dlg.m_nExitCount.load(), 0);
+        EXPECT_EQ(dlg.m_bRunning.load(), 1);
+
+        dlg.SendMessage(WM_CLOSE);
+        EXPECT_EQ(dlg.m_nExitCount.load(), 1);
+        EXPECT_EQ(dlg.m_bRunning.load(), 0);
+        WaitUntil([&] { return dlg.m_nExitCount.load() == 2; });
+        bReleasedBeforeEnd = Called("Release 0");
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(bReleasedBeforeEnd);
+    EXPECT_EQ(dlg.m_nExitCount.load(), 2);
+    EXPECT_THAT(Calls(), testing::Contains("Stop 0"));
+}
+
+// A second close request while the worker is still stopping is not counted:
+// the dialog must stay until the worker's own exit report.
+TEST_F(MainDialogTest, RepeatedCloseRequestIsCountedOnce) {
+    Configure("fps=30;depth=160x120;colour=160x120;delay=Stop:1500");
+    CVarnelDlg dlg;
+    const INT_PTR result = RunDialog(dlg, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return Called("Start 0"); }));
+        dlg.SendMessage(WM_CLOSE);
+        dlg.SendMessage(WM_CLOSE);
+        dlg.SendMessage(WM_CLOSE);
+        EXPECT_EQ(dlg.m_nExitCount.load(), 1);
+        EXPECT_FALSE(Called("Release 0"));
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Called("Release 0"));
+}
+
+// Enter and Escape arrive as the hidden OK and Cancel commands; neither ends
+// the dialog or counts as a close request.
+TEST_F(MainDialogTest, EnterAndEscapeDoNotEndTheDialog) {
+    CVarnelDlg dlg;
+    const INT_PTR result = RunDialog(dlg, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return Called("Start 0"); }));
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        QElapsedTimer clock;
+        clock.start();
+        WaitUntil([&] { return clock.elapsed() > 700; });
+        EXPECT_EQ(dlg.m_nExitCount.load(), 0);
+        EXPECT_EQ(dlg.m_bRunning.load(), 1);
+        dlg.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Called("Release 0"));
+}
+
+// The worker ended on its own (no camera could be opened): its exit is
+// already counted, and the first close request ends the dialog.
+TEST_F(MainDialogTest, CloseAfterTheWorkerFailedEndsAtOnce) {
+    Configure("fail=OpenDevice");
+    CVarnelDlg dlg;
+    const INT_PTR result = RunDialog(dlg, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return dlg.m_nExitCount.load() == 1; }));
+        dlg.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dlg.m_nExitCount.load(), 2);
+}
+
+// No worker could be started: the dialog counts the worker's exit itself, so
+// the close request still ends it.
+TEST_F(MainDialogTest, WorkerThatCannotStartDoesNotStrandTheDialog) {
+    mfc::testing::FailNextBeginThread();
+    CVarnelDlg dlg;
+    testing::internal::CaptureStdout();
+    const INT_PTR result = RunDialog(dlg, [&] { dlg.SendMessage(WM_CLOSE); });
+    fflush(stdout);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dlg.m_pWorkerThread, nullptr);
+    EXPECT_THAT(console, testing::HasSubstr("ERR AfxBeginThread()\n"));
+    EXPECT_TRUE(Calls().empty());
+}
+
+// No shutdown timer could be started: the close request starts it again, and
+// the handshake ends as usual once the worker has released the camera.
+TEST_F(MainDialogTest, ShutdownTimerThatCannotStartDoesNotStrandTheDialog) {
+    win32::testing::FailNextSetTimer();
+    CVarnelDlg dlg;
+    const INT_PTR result = RunDialog(dlg, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return Called("Start 0"); }));
+        dlg.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Called("Release 0"));
+}
+
+// The save button takes effect through the next frame: both snapshots appear.
+TEST_F(MainDialogTest, SaveButtonWritesBothSnapshots) {
+    CVarnelDlg dlg;
+    std::vector<std::string> written;
+    const INT_PTR result = RunDialog(dlg, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return Called("Start 0"); }));
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_BUTTON, BN_CLICKED), 0);
+        WaitUntil([&] {
+            written.clear();
+            for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+                if (entry.path().extension() == ".png") {
+                    written.push_back(entry.path().filename().string());
+                }
+            }
+            return written.size() == 2;
+        });
+        dlg.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(written.size(), 2u);
+    std::sort(written.begin(), written.end());
+    EXPECT_THAT(written[0], testing::MatchesRegex("[0-9]{6}-[0-9]{6}-dep\\.png"));
+    EXPECT_EQ(written[1], written[0].substr(0, 13) + ".png");
+}
+
+// Painted while minimized, the dialog shows the application icon centred in
+// its client area.
+TEST_F(MainDialogTest, MinimizedDialogPaintsItsIconCentred) {
+    Configure("fail=Initialize");
+    CVarnelDlg dlg;
+    QImage shot;
+    RunDialog(dlg, [&] {
+        QWidget* pWindow = win32::WidgetFromHandle(dlg.m_hWnd);
+        ASSERT_NE(pWindow, nullptr);
+        pWindow->showMinimized();
+        ASSERT_TRUE(WaitUntil([&] { return dlg.IsIconic() != FALSE; }));
+        // The dialog's own painting, without its buttons.
+        shot = QImage(pWindow->size(), QImage::Format_ARGB32);
+        pWindow->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        dlg.SendMessage(WM_CLOSE);
+    });
+    ASSERT_FALSE(shot.isNull());
+    const int cx = GetSystemMetrics(SM_CXICON);
+    const int cy = GetSystemMetrics(SM_CYICON);
+    const int left = (shot.width() - cx + 1) / 2;
+    const int top = (shot.height() - cy + 1) / 2;
+    const QRgb background = shot.pixel(0, 0);
+    // The icon's red probe ring lies right of its centre; outside the icon's
+    // square the client area is plain background.
+    int iconPixels = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const bool inside = x >= left && x < left + cx && y >= top && y < top + cy;
+            if (shot.pixel(x, y) != background) {
+                EXPECT_TRUE(inside) << "painted outside the icon at " << x << "," << y;
+                ++iconPixels;
+            }
+        }
+    }
+    EXPECT_GT(iconPixels, cx * cy / 4);
+}
+
+} // namespace
