@@ -7,10 +7,12 @@ JOBS       ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
 CMAKE      ?= cmake
 SIM        ?=
+FUZZ_SECONDS ?= 60
+SOAK_SECONDS ?= 600
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.hpp' '*.c' 2>/dev/null)
 
-.PHONY: all deps build run test bench asan tsan format check-format clean
+.PHONY: all deps build run test bench asan tsan fuzz soak format check-format clean
 
 all: build
 
@@ -44,15 +46,20 @@ bench: deps
 
 asan: deps
 	$(call build-tree,build-asan,-DVARNEL_SANITIZE=address)
-	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(CTEST_JOBS)
+	ctest --test-dir build-asan --output-on-failure -j $(CTEST_JOBS)
 
 tsan: deps
 	$(call build-tree,build-tsan,-DVARNEL_SANITIZE=thread)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp \
-	  ctest --test-dir build-tsan --output-on-failure -j $(CTEST_JOBS) -L 'unit|gui'
+	ctest --test-dir build-tsan --output-on-failure -j $(CTEST_JOBS) -L 'unit|gui'
+
+# Each fuzzing target for FUZZ_SECONDS on a scratch copy of its seeds, then its
+# kept regression inputs (clang, build-fuzz).
+fuzz: deps
+	scripts/fuzz $(FUZZ_SECONDS) build-fuzz
+
+# The program under a display for SOAK_SECONDS at full speed, a snapshot every 30 s.
+soak: build
+	scripts/soak $(SOAK_SECONDS) $(BUILD)/app/varnel
 
 format:
 	clang-format -i $(SOURCES)
@@ -61,4 +68,4 @@ check-format:
 	@clang-format --dry-run -Werror $(SOURCES)
 
 clean:
-	rm -rf build build-release build-asan build-tsan
+	rm -rf build build-release build-asan build-tsan build-fuzz

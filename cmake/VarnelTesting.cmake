@@ -12,6 +12,21 @@ file(CHMOD ${VARNEL_XDG_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRIT
 
 set(VARNEL_WITH_DISPLAY ${CMAKE_SOURCE_DIR}/tests/e2e/with-display)
 
+# Sanitizer builds halt on the first report. The suppressions name system
+# libraries only (Qt's offscreen plugin, OpenCV's thread pool); they are set
+# here so that the discovery runs at build time and ctest see them alike.
+set(VARNEL_SANITIZER_ENV)
+set(supp ${CMAKE_SOURCE_DIR}/tests/sanitizers)
+if(VARNEL_SANITIZE STREQUAL "address")
+  set(VARNEL_SANITIZER_ENV
+      ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+      LSAN_OPTIONS=suppressions=${supp}/lsan.supp:print_suppressions=0
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
+elseif(VARNEL_SANITIZE STREQUAL "thread")
+  set(VARNEL_SANITIZER_ENV
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${supp}/tsan.supp)
+endif()
+
 function(varnel_add_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(unit|gui|e2e)$")
@@ -28,7 +43,7 @@ function(varnel_add_test name)
   target_compile_definitions(${name} PRIVATE VARNEL_RGBD_DATA="${VARNEL_RGBD_DATA}"
                                              VARNEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
-  set(env XDG_RUNTIME_DIR=${VARNEL_XDG_RUNTIME_DIR} ${ARG_ENVIRONMENT})
+  set(env XDG_RUNTIME_DIR=${VARNEL_XDG_RUNTIME_DIR} ${VARNEL_SANITIZER_ENV} ${ARG_ENVIRONMENT})
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
