@@ -10,6 +10,7 @@
 #include <ostream>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace varnel::e2e {
@@ -280,6 +281,7 @@ void Session::Perform(const Step& s) {
                 const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
                 EXPECT_TRUE(geometry && geometry->viewable) << "the dialog has gone";
             },
+            [&](const step::Pause& pause) { std::this_thread::sleep_for(pause.length); },
             [&](const step::WaitImageWindows&) {
                 EXPECT_TRUE(WaitForWindow("main", After(kStepTimeout), p.Pid()))
                     << "no window \"main\"";

@@ -61,13 +61,18 @@ struct Signal {
 };
 struct ExpectDialogOpen {}; // the dialog is still on the screen
 struct WaitImageWindows {}; // until "main" and "dep" are both on the screen
+// Lets the program get on with what it does next when nothing outside shows that it has (a
+// fetch that has begun to wait). Used sparingly; nothing is asserted about the time.
+struct Pause {
+    std::chrono::milliseconds length{};
+};
 } // namespace step
 
 using Step =
     std::variant<step::WaitLine, step::WaitReadouts, step::WaitTotalReadouts, step::WaitCall,
                  step::Close, step::Key, step::ClickDepth, step::ExpectProbe, step::Save,
                  step::SaveRefused, step::CloseDepthWindow, step::LockWorkingDirectory,
-                 step::Signal, step::ExpectDialogOpen, step::WaitImageWindows>;
+                 step::Signal, step::ExpectDialogOpen, step::WaitImageWindows, step::Pause>;
 
 struct ReadoutCount {
     std::size_t min = 0;

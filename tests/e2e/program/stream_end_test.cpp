@@ -25,10 +25,12 @@ Scenario SignalAsClose(const std::string& name, int signo) {
 
 const Scenario kRows[] = {
     // Five frames, then every fetch waits out its 5 s timeout: the close is noticed after
-    // the fetch under way gives up.
+    // the fetch under way gives up. The pause lets the fifth frame's handling end and the
+    // sixth fetch begin, so that the close lands in the wait.
     {.name = "CameraStopsSending",
      .sim = std::string("frames=5") + kLight,
-     .steps = {step::WaitTotalReadouts{5}, step::Close{}, step::ExpectDialogOpen{}},
+     .steps = {step::WaitTotalReadouts{5}, step::Pause{1s}, step::Close{},
+               step::ExpectDialogOpen{}},
      .lines = kStreamed,
      .readouts = ExactlyReadouts(5),
      .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
