@@ -10,6 +10,18 @@ target_compile_options(varnel_warnings INTERFACE
 # the whole process is instrumented.
 set(VARNEL_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
 set_property(CACHE VARNEL_SANITIZE PROPERTY STRINGS "" address thread)
+
+# VARNEL_FUZZ=ON builds the libFuzzer targets of tests/fuzz (clang only): the
+# whole tree gets coverage instrumentation and the address sanitizer build.
+option(VARNEL_FUZZ "Build the fuzzing targets (needs clang)" OFF)
+if(VARNEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VARNEL_FUZZ needs CMAKE_CXX_COMPILER=clang++")
+  endif()
+  set(VARNEL_SANITIZE address)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(VARNEL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)

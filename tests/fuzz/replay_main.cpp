@@ -1,0 +1,55 @@
+// Runs a fuzzing target's entry point once on each file named on the command
+// line (or each file in a named folder), without the fuzzing engine: the seeds
+// and the kept regressions become an ordinary test in every build.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+
+bool RunFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return false;
+    }
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize != nullptr) {
+        LLVMFuzzerInitialize(&argc, &argv);
+    }
+    std::size_t nRun = 0;
+    bool bOk = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path arg(argv[i]);
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::is_directory(arg)) {
+            for (const auto& item : std::filesystem::directory_iterator(arg)) {
+                if (item.is_regular_file()) {
+                    files.push_back(item.path());
+                }
+            }
+        } else {
+            files.push_back(arg);
+        }
+        for (const auto& file : files) {
+            bOk = RunFile(file) && bOk;
+            ++nRun;
+        }
+    }
+    std::fprintf(stderr, "replayed %zu inputs\n", nRun);
+    return bOk && nRun != 0 ? 0 : 1;
+}
