@@ -24,7 +24,7 @@ void OnDepthMouse(int event, int x, int y, int /*flags*/, void* /*userdata*/) {
     }
 }
 
-const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry) {
+const cv::Mat& MakeDepthPicture(const Mv3dImageEntry& entry) {
     static const cv::Mat s_none;
     // Kept from one depth image to the next so that steady streaming allocates
     // nothing; the false colour rewrites every pixel, and the window copies
@@ -41,11 +41,19 @@ const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry) {
     PrintProbeReadout(depth, g_probePoint);
     FalseColour(depth, s_picture);
     cv::circle(s_picture, g_probePoint, 10, kMarkerColour, 2, cv::LINE_8, 0);
-    cv::imshow(kDepthWindow, s_picture);
+    return s_picture;
+}
+
+const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry) {
+    const cv::Mat& picture = MakeDepthPicture(entry);
+    if (picture.empty()) {
+        return picture;
+    }
+    cv::imshow(kDepthWindow, picture);
     // The window may have been closed and made again by imshow: attach the
     // probe click to whichever window now carries the name.
     cvNamedWindow(kDepthWindow, 1);
     cvSetMouseCallback(kDepthWindow, OnDepthMouse, nullptr);
     cv::waitKey(1);
-    return s_picture;
+    return picture;
 }

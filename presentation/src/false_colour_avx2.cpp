@@ -43,6 +43,10 @@ constexpr Masks MakeMasks() {
 
 constexpr Masks kMasks = MakeMasks();
 
+// Outputs from this size on are streamed to memory (about the size of a core's
+// second-level cache).
+constexpr std::size_t kStreamBytes = std::size_t{2} << 20;
+
 } // namespace
 
 __attribute__((target("avx2"))) void FalseColourRowAvx2(const std::uint16_t* src, std::uint8_t* dst,
@@ -56,6 +60,10 @@ __attribute__((target("avx2"))) void FalseColourRowAvx2(const std::uint16_t* src
         _mm256_load_si256(reinterpret_cast<const __m256i*>(kMasks.green[1])),
         _mm256_load_si256(reinterpret_cast<const __m256i*>(kMasks.green[2]))};
 
+    // A picture larger than the core's own cache is written around the caches:
+    // plain stores would first read every destination line back from memory.
+    const bool bStream =
+        3 * count >= kStreamBytes && reinterpret_cast<std::uintptr_t>(dst) % 32 == 0;
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         const std::uint16_t* s = src + i;
@@ -69,8 +77,15 @@ __attribute__((target("avx2"))) void FalseColourRowAvx2(const std::uint16_t* src
             const __m256i shifted = _mm256_srli_epi16(values, 4);
             const __m256i out = _mm256_or_si256(_mm256_shuffle_epi8(values, depthMask[k]),
                                                 _mm256_shuffle_epi8(shifted, greenMask[k]));
-            _mm256_storeu_si256(d + k, out);
+            if (bStream) {
+                _mm256_stream_si256(d + k, out);
+            } else {
+                _mm256_storeu_si256(d + k, out);
+            }
         }
+    }
+    if (bStream) {
+        _mm_sfence();
     }
     for (; i < count; ++i) {
         const std::uint16_t v = src[i];

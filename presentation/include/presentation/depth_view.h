@@ -18,6 +18,11 @@ extern const cv::Scalar kMarkerColour;
 // point to (x, y); every other event is ignored.
 void OnDepthMouse(int event, int x, int y, int flags, void* userdata);
 
+// The conversion half of ShowDepthEntry, without any window: prints the probe
+// readout and makes the false-colour picture with the marker drawn. Same
+// memory and the same empty matrix for a malformed entry as ShowDepthEntry.
+const cv::Mat& MakeDepthPicture(const Mv3dImageEntry& entry);
+
 // Shows one depth entry and hands back the false-colour picture it showed,
 // marker drawn. The picture's memory is reused by the next depth image. A
 // malformed entry or one of another type shows nothing and hands back an

@@ -141,6 +141,18 @@ TEST_P(FalseColourTest, MatchesTheStraightforwardLoopForEveryWidth) {
     }
 }
 
+TEST_P(FalseColourTest, MatchesTheStraightforwardLoopOnCameraSizedPictures) {
+    // Pictures too large for a core's cache take another store path; one
+    // size leaves a tail after the last full block of 32 pixels.
+    const cv::Size sizes[] = {{1280, 720}, {1920, 1080}, {1001, 721}};
+    for (const cv::Size& size : sizes) {
+        const cv::Mat depth = RandomDepth(size.height, size.width, 5u);
+        cv::Mat bgr(size, CV_8UC3, cv::Scalar(0xCD, 0xCD, 0xCD));
+        GetParam().run(depth, bgr);
+        EXPECT_TRUE(SameBytes(bgr, ReferenceFalseColour(depth))) << size;
+    }
+}
+
 TEST_P(FalseColourTest, ReadsAndWritesRowsWithGaps) {
     // A depth view into a wider image and a picture inside a wider buffer:
     // neither is continuous, so each row is taken on its own.
