@@ -38,10 +38,11 @@ run: build
 test: build check-format
 	ctest --test-dir $(BUILD) --output-on-failure -j $(CTEST_JOBS)
 
+# The release tree holds the program and the benchmarks; the test suites are
+# left out of it.
+bench: BUILD_TYPE = Release
 bench: deps
-	$(MAKE) --no-print-directory build BUILD=build-release BUILD_TYPE=Release
-	$(CMAKE) -S . -B build-release -DVARNEL_BUILD_BENCH=ON >/dev/null
-	$(CMAKE) --build build-release -j $(JOBS)
+	$(call build-tree,build-release,-DVARNEL_BUILD_TESTS=OFF -DVARNEL_BUILD_BENCH=ON)
 	scripts/bench build-release
 
 asan: deps

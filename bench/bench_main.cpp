@@ -1,0 +1,51 @@
+// The benchmarks' entry point. The process's main thread is an interface
+// thread: it owns a window and runs a Qt event loop, idle, while the
+// benchmarks run on a second thread and send to that window.
+#include "bench_support.h"
+
+#include "win32/window.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include <opencv2/core/utility.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// The window's procedure: answers at once.
+class AnswerAtOnce final : public win32::WindowProcedure {
+public:
+    LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM) override { return 1; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // As the program's console: one write per line.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // Figures for a one-core machine: the colour conversion gets no helpers.
+    cv::setNumThreads(1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+
+    AnswerAtOnce procedure;
+    bench::g_interfaceWindow = win32::CreateWindowHandle(procedure, nullptr);
+    std::thread runner([] {
+        benchmark::RunSpecifiedBenchmarks();
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    runner.join();
+    win32::DestroyWindowHandle(bench::g_interfaceWindow);
+    benchmark::Shutdown();
+    return 0;
+}

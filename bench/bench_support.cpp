@@ -1,0 +1,66 @@
+// Shared pieces of the benchmarks.
+#include "bench_support.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace bench {
+
+HWND g_interfaceWindow = nullptr;
+
+void DepthSizes(benchmark::internal::Benchmark* b) {
+    b->Args({640, 480})->Args({1280, 720})->Args({1920, 1080});
+}
+
+cv::Mat MakeDepth(int width, int height) {
+    cv::Mat depth(height, width, CV_16UC1);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-20, 20);
+    for (int y = 0; y < height; ++y) {
+        auto* row = depth.ptr<std::uint16_t>(y);
+        for (int x = 0; x < width; ++x) {
+            row[x] = static_cast<std::uint16_t>(500 + (4500 * y) / height + noise(random));
+        }
+    }
+    return depth;
+}
+
+cv::Mat MakeYuv(int width, int height) {
+    cv::Mat yuv(height, width, CV_8UC2);
+    cv::randu(yuv, cv::Scalar::all(0), cv::Scalar::all(256));
+    return yuv;
+}
+
+std::int64_t MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void SetFaultCounter(benchmark::State& state, std::int64_t before) {
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - before),
+                                                  benchmark::Counter::kAvgIterations);
+}
+
+QuietStdout::QuietStdout() {
+    std::fflush(stdout);
+    m_savedFd = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull >= 0) {
+        dup2(devNull, STDOUT_FILENO);
+        close(devNull);
+    }
+}
+
+QuietStdout::~QuietStdout() {
+    std::fflush(stdout);
+    if (m_savedFd >= 0) {
+        dup2(m_savedFd, STDOUT_FILENO);
+        close(m_savedFd);
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,49 @@
+// What the benchmarks share: the table of frame sizes, the window that the
+// cross-thread sends go to, minor page faults for the frame benchmarks, and a
+// way to keep the probe readout off the benchmark's own report.
+#pragma once
+
+#include "win32/types.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bench {
+
+// Depth sizes of the camera's modes, as /W/H.
+void DepthSizes(benchmark::internal::Benchmark* b);
+
+// A depth image of plausible values (500 to 5000 mm with noise), deterministic.
+cv::Mat MakeDepth(int width, int height);
+
+// A YUV 4:2:2 colour image (CV_8UC2), deterministic.
+cv::Mat MakeYuv(int width, int height);
+
+// The window, owned by the interface thread (the one running the Qt event
+// loop), that BM_SendMessageCrossThread sends to.
+extern HWND g_interfaceWindow;
+
+// Minor page faults of the whole process so far.
+std::int64_t MinorFaults();
+
+// Adds the counter "faults": minor page faults per iteration since `before`.
+void SetFaultCounter(benchmark::State& state, std::int64_t before);
+
+// Sends standard output to /dev/null for its lifetime (the probe readout is
+// still formatted and written, line by line, as in the program), and back.
+class QuietStdout {
+public:
+    QuietStdout();
+    ~QuietStdout();
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int m_savedFd;
+};
+
+} // namespace bench

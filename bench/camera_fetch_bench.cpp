@@ -1,0 +1,44 @@
+// One fetch from the simulated camera at fps=0 with the program's default
+// sizes: the time the worker adds to every frame before it can send it,
+// which the whole program pays and the show loop does not.
+#include "bench_support.h"
+
+#include "mv3d_rgbd.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void BM_SimulatedCameraFetch(benchmark::State& state) {
+    const std::string sim =
+        "fps=0;depth=" + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) +
+        ";colour=" + std::to_string(state.range(2)) + "x" + std::to_string(state.range(3));
+    setenv("MV3D_SIM", sim.c_str(), 1);
+    Mv3dDeviceRecord device{};
+    std::uint32_t count = 0;
+    Mv3dHandle handle = nullptr;
+    if (MV3D_RGBD_Initialize() != MV3D_OK ||
+        MV3D_RGBD_GetDeviceList(MV3D_DEVICE_NETWORK | MV3D_DEVICE_USB, &device, 1, &count) !=
+            MV3D_OK ||
+        count == 0 || MV3D_RGBD_OpenDevice(&handle, &device) != MV3D_OK ||
+        MV3D_RGBD_Start(handle) != MV3D_OK) {
+        state.SkipWithError("the simulated camera did not start");
+        MV3D_RGBD_Release();
+        return;
+    }
+    static Mv3dFrameRecord s_frame;
+    for (auto _ : state) {
+        if (MV3D_RGBD_FetchFrame(handle, &s_frame, 5000) != MV3D_OK) {
+            state.SkipWithError("fetch failed");
+            break;
+        }
+    }
+    MV3D_RGBD_Stop(handle);
+    MV3D_RGBD_CloseDevice(&handle);
+    MV3D_RGBD_Release();
+}
+
+} // namespace
+
+BENCHMARK(BM_SimulatedCameraFetch)->Args({640, 480, 1280, 720})->UseRealTime();

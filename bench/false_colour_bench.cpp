@@ -1,0 +1,82 @@
+// False colour of one depth image beside its floor, a memcpy that moves the
+// same bytes: 2 read and 3 written per pixel, i.e. 2.5 bytes per pixel copied
+// (read once, written once) between buffers of the same total size.
+#include "bench_support.h"
+
+#include "presentation/false_colour.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::int64_t Pixels(const benchmark::State& state) {
+    return state.range(0) * state.range(1);
+}
+
+void BM_FalseColour(benchmark::State& state) {
+    const cv::Mat depth =
+        bench::MakeDepth(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    cv::Mat bgr;
+    FalseColour(depth, bgr);
+    for (auto _ : state) {
+        FalseColour(depth, bgr);
+        benchmark::DoNotOptimize(bgr.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
+    state.SetLabel(HasAvx2() ? "avx2" : "portable");
+}
+
+// The kernel that processors without AVX2 get.
+void BM_FalseColourPortable(benchmark::State& state) {
+    const cv::Mat depth =
+        bench::MakeDepth(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    cv::Mat bgr;
+    FalseColourPortable(depth, bgr);
+    for (auto _ : state) {
+        FalseColourPortable(depth, bgr);
+        benchmark::DoNotOptimize(bgr.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
+}
+
+void BM_FalseColourFloor(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(Pixels(state)) * 5 / 2;
+    const std::vector<unsigned char> from(bytes, 1);
+    std::vector<unsigned char> to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
+}
+
+// The per-pixel loop the kernels are checked against, for scale.
+void BM_FalseColourStraightforward(benchmark::State& state) {
+    const cv::Mat depth =
+        bench::MakeDepth(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    cv::Mat bgr(depth.size(), CV_8UC3);
+    for (auto _ : state) {
+        for (int y = 0; y < depth.rows; ++y) {
+            for (int x = 0; x < depth.cols; ++x) {
+                const unsigned v = depth.at<std::uint16_t>(y, x);
+                bgr.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(static_cast<uchar>(v & 0xFF), static_cast<uchar>((v >> 4) & 0xFF),
+                              static_cast<uchar>((v >> 8) & 0xFF));
+            }
+        }
+        benchmark::DoNotOptimize(bgr.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
+}
+
+} // namespace
+
+BENCHMARK(BM_FalseColour)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourPortable)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourFloor)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourStraightforward)->Apply(bench::DepthSizes);
