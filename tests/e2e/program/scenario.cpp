@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -253,6 +252,8 @@ void Session::Perform(const Step& s) {
                 // A second of frames: the request has been taken and tried by then.
                 EXPECT_TRUE(p.WaitForReadouts(30, After(kStepTimeout), p.LineCount()))
                     << "the stream stopped after a snapshot that could not be written";
+                EXPECT_EQ(FileNames(m_cwd.Path()), std::vector<std::string>{})
+                    << "a snapshot was written into a directory that cannot be written";
             },
             [&](const step::CloseDepthWindow&) {
                 const auto dep = WaitForDepthWindow(After(kStepTimeout));
@@ -264,17 +265,27 @@ void Session::Perform(const Step& s) {
             },
             [&](const step::LockWorkingDirectory&) {
                 namespace fs = std::filesystem;
+                // Permissions do not stop the superuser, so every snapshot name of the next
+                // half minute is also taken by a directory: no file of that name can be made.
+                const auto now = std::chrono::system_clock::now();
+                for (int second = -1; second <= 30; ++second) {
+                    const std::string base = BaseNameAt(now + std::chrono::seconds(second));
+                    for (const std::string& name : {base + ".png", base + "-dep.png"}) {
+                        fs::create_directory(m_cwd.Path() / name);
+                        m_placeholders.push_back(m_cwd.Path() / name);
+                    }
+                }
                 fs::permissions(m_cwd.Path(), fs::perms::owner_read | fs::perms::owner_exec |
                                                   fs::perms::group_read | fs::perms::group_exec |
                                                   fs::perms::others_read | fs::perms::others_exec);
-                // Permissions do not stop the superuser; a directory that is gone stops
-                // everyone (the program keeps it as its working directory).
-                const fs::path probe = m_cwd.Path() / "probe";
-                if (std::ofstream(probe)) {
-                    fs::remove(probe);
-                    fs::remove(m_cwd.Path());
+            },
+            [&](const step::UnlockWorkingDirectory&) {
+                namespace fs = std::filesystem;
+                fs::permissions(m_cwd.Path(), fs::perms::owner_all, fs::perm_options::add);
+                for (const fs::path& placeholder : m_placeholders) {
+                    fs::remove(placeholder);
                 }
-                m_directoryLocked = true;
+                m_placeholders.clear();
             },
             [&](const step::Signal& sig) { p.Signal(sig.signo); },
             [&](const step::ExpectDialogOpen&) {
@@ -342,11 +353,9 @@ void Session::Finish() {
 
     EXPECT_EQ(SplitErrorLines(p.Errors()), m_scenario.errors);
 
-    if (!m_directoryLocked || std::filesystem::exists(m_cwd.Path())) {
-        std::vector<std::string> expected = m_expectedFiles;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(FileNames(m_cwd.Path()), expected) << "files in the working directory";
-    }
+    std::vector<std::string> expected = m_expectedFiles;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FileNames(m_cwd.Path()), expected) << "files in the working directory";
 }
 
 std::string Session::Transcript() const {

@@ -53,9 +53,10 @@ struct ExpectProbe { // the next readouts report this point
 struct Save {             // "Save Bmp"; the pair of snapshot files must appear and be right
     std::string key = {}; // pressed in the dialog instead of a click, e.g. "space"
 };
-struct SaveRefused {};          // "Save Bmp" in a directory that cannot be written
-struct CloseDepthWindow {};     // the user closes "dep"; it must come back with the next image
-struct LockWorkingDirectory {}; // make the working directory unwritable
+struct SaveRefused {};            // "Save Bmp" in a directory that cannot be written
+struct CloseDepthWindow {};       // the user closes "dep"; it must come back with the next image
+struct LockWorkingDirectory {};   // no snapshot can be written in the working directory
+struct UnlockWorkingDirectory {}; // snapshots can be written again
 struct Signal {
     int signo = 0;
 };
@@ -68,11 +69,11 @@ struct Pause {
 };
 } // namespace step
 
-using Step =
-    std::variant<step::WaitLine, step::WaitReadouts, step::WaitTotalReadouts, step::WaitCall,
-                 step::Close, step::Key, step::ClickDepth, step::ExpectProbe, step::Save,
-                 step::SaveRefused, step::CloseDepthWindow, step::LockWorkingDirectory,
-                 step::Signal, step::ExpectDialogOpen, step::WaitImageWindows, step::Pause>;
+using Step = std::variant<step::WaitLine, step::WaitReadouts, step::WaitTotalReadouts,
+                          step::WaitCall, step::Close, step::Key, step::ClickDepth,
+                          step::ExpectProbe, step::Save, step::SaveRefused, step::CloseDepthWindow,
+                          step::LockWorkingDirectory, step::UnlockWorkingDirectory, step::Signal,
+                          step::ExpectDialogOpen, step::WaitImageWindows, step::Pause>;
 
 struct ReadoutCount {
     std::size_t min = 0;
@@ -162,7 +163,7 @@ private:
     std::optional<WindowId> m_dialog;
     cv::Point m_probe{0, 0};
     std::vector<std::string> m_expectedFiles;
-    bool m_directoryLocked = false;
+    std::vector<std::filesystem::path> m_placeholders;
 };
 
 // Runs a whole row.

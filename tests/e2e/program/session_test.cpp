@@ -43,7 +43,8 @@ const Scenario kRows[] = {
     {.name = "SnapshotInUnwritableDirectoryWritesNothingStreamGoesOn",
      .sim = kLight,
      .steps = {step::WaitReadouts{2}, step::LockWorkingDirectory{}, step::SaveRefused{},
-               step::Close{}},
+               // A refused write is not tried again; the next request is written.
+               step::UnlockWorkingDirectory{}, step::WaitReadouts{30}, step::Save{}, step::Close{}},
      .lines = kStreamed,
      .readouts = SomeReadouts(),
      .calls = StreamingCalls()},

@@ -66,8 +66,9 @@ std::vector<WindowId> Search(std::vector<std::string> argv) {
     return ParseIds(r.output);
 }
 
+// The number after `label` at the start of a line of a tool's report ("  Width: 640", "X=12").
 int Field(const std::string& text, const char* label) {
-    const std::regex re(std::string(label) + R"(:\s*(-?\d+))");
+    const std::regex re(R"((?:^|\n)\s*)" + std::string(label) + R"(\s*(-?\d+))");
     std::smatch m;
     return std::regex_search(text, m, re) ? std::stoi(m[1].str()) : -1;
 }
@@ -101,9 +102,9 @@ std::optional<WindowGeometry> Geometry(WindowId window) {
         return std::nullopt;
     }
     WindowGeometry g;
-    g.area =
-        cv::Rect(Field(r.output, "Absolute upper-left X"), Field(r.output, "Absolute upper-left Y"),
-                 Field(r.output, "Width"), Field(r.output, "Height"));
+    g.area = cv::Rect(Field(r.output, "Absolute upper-left X:"),
+                      Field(r.output, "Absolute upper-left Y:"), Field(r.output, "Width:"),
+                      Field(r.output, "Height:"));
     g.viewable = r.output.find("Map State: IsViewable") != std::string::npos;
     return g;
 }
@@ -141,8 +142,19 @@ bool Activate(WindowId window) {
 }
 
 bool MovePointer(WindowId window, cv::Point at) {
-    return Act({"xdotool", "mousemove", "--sync", "--window", Id(window), std::to_string(at.x),
-                std::to_string(at.y)});
+    // Not xdotool's --sync: it waits for the pointer to move, forever if it is there already.
+    const auto g = Geometry(window);
+    if (!g || !Act({"xdotool", "mousemove", "--window", Id(window), std::to_string(at.x),
+                    std::to_string(at.y)})) {
+        return false;
+    }
+    const cv::Point screen = g->area.tl() + at;
+    return PollUntil(
+        [&] {
+            const ToolResult r = Run({"xdotool", "getmouselocation", "--shell"});
+            return Field(r.output, "X=") == screen.x && Field(r.output, "Y=") == screen.y;
+        },
+        After(kToolTimeout), std::chrono::milliseconds(10));
 }
 
 bool Click(WindowId window, cv::Point at, int button) {
