@@ -294,9 +294,17 @@ void Session::Perform(const Step& s) {
             },
             [&](const step::Pause& pause) { std::this_thread::sleep_for(pause.length); },
             [&](const step::WaitImageWindows&) {
-                EXPECT_TRUE(WaitForWindow("main", After(kStepTimeout), p.Pid()))
-                    << "no window \"main\"";
-                EXPECT_TRUE(WaitForDepthWindow(After(kStepTimeout))) << "no window \"dep\"";
+                // Each window is big enough for its image under the toolbar.
+                const auto holds = [](std::optional<WindowId> w, cv::Size image) {
+                    const auto g = w ? Geometry(*w) : std::nullopt;
+                    return g && g->area.width >= image.width &&
+                           g->area.height >= kImageToolbarHeight + image.height;
+                };
+                EXPECT_TRUE(
+                    holds(WaitForWindow("main", After(kStepTimeout), p.Pid()), m_colourSize))
+                    << "no window \"main\" for a colour image of " << m_colourSize;
+                EXPECT_TRUE(holds(WaitForDepthWindow(After(kStepTimeout)), m_depthSize))
+                    << "no window \"dep\" for a depth image of " << m_depthSize;
             },
         },
         s);

@@ -14,6 +14,12 @@ const std::vector<std::string> kStreamed = {kStarting, kThreadRunning, kDll, kUs
                                             kStop,     kThreadExit,    kBye};
 
 const Scenario kRows[] = {
+    // The simulated camera as it comes: 640 x 480 depth, 1280 x 720 colour, 30 frames a second.
+    {.name = "DefaultCameraShowsBothImagesAndClosesCleanly",
+     .steps = {step::WaitImageWindows{}, step::WaitReadouts{5}, step::Close{}},
+     .lines = kStreamed,
+     .readouts = SomeReadouts(),
+     .calls = StreamingCalls()},
     {.name = "ClickMovesProbeSaveWritesSnapshotPair",
      .sim = kLight,
      .steps = {step::ExpectProbe{{0, 0}}, step::ClickDepth{{40, 30}}, step::ExpectProbe{{40, 30}},
