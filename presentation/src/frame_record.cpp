@@ -30,5 +30,10 @@ cv::Mat WrapDepthImage(const Mv3dImageEntry& entry) {
 }
 
 cv::Mat WrapColourImage(const Mv3dImageEntry& entry) {
+    // YUV 4:2:2 carries pixels in pairs that share U and V: the conversion
+    // reads whole pairs, so an odd width would read past the entry's last row.
+    if (entry.width % 2 != 0) {
+        return cv::Mat();
+    }
     return WrapEntry(entry, kColourImageType, CV_8UC2);
 }

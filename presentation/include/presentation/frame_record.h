@@ -22,5 +22,6 @@ std::uint32_t ServedImageCount(const Mv3dFrameRecord& frame);
 cv::Mat WrapDepthImage(const Mv3dImageEntry& entry);
 
 // A CV_8UC2 matrix over a YUV 4:2:2 colour entry's pixels; an empty matrix when
-// the entry is of another type or malformed, as above.
+// the entry is of another type or malformed, as above, or of an odd width,
+// which YUV 4:2:2 cannot carry.
 cv::Mat WrapColourImage(const Mv3dImageEntry& entry);
