@@ -1,14 +1,16 @@
 // Fuzzing target: the worker's camera listing on arbitrary device records and
 // counts.
 //
-// The list is a heap block of exactly the records the listing is told exist,
-// so the address sanitizer stops at any read past the last record or, through
-// the text fields, past a record's end; the records' bytes are arbitrary, text
+// The list is a block of exactly the records the listing is told exist, on the
+// heap (the address sanitizer watches both its sides) or followed by an
+// inaccessible page (which also stops the C library's printf reading past the
+// last record through a text field); the records' bytes are arbitrary, text
 // fields without their terminating zero included.
 //
-// Input: flags (bit 0: no list at all), the count the library reported
-// (uint32), the room (one byte, up to 8 records), then the records' bytes.
+// Input: flags (bit 0: no list at all; bit 1: list before a guard page), the count the library
+// reported (uint32), the room (one byte, up to 8 records), then the records' bytes.
 #include "fuzz_input.h"
+#include "guarded_block.h"
 
 #include "device_listing.h"
 
@@ -36,11 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto nReported = input.Value<std::uint32_t>();
     const std::uint32_t nRoom = input.Byte() % (kMaxRoom + 1);
 
-    std::unique_ptr<Mv3dDeviceRecord[]> pList;
-    if ((flags & 1u) == 0) {
-        pList.reset(new Mv3dDeviceRecord[nRoom]);
-        input.Fill(pList.get(), sizeof(Mv3dDeviceRecord) * nRoom);
+    const std::size_t nBytes = sizeof(Mv3dDeviceRecord) * nRoom;
+    std::unique_ptr<Mv3dDeviceRecord[]> heapList;
+    std::unique_ptr<CGuardedBlock> guardedList;
+    Mv3dDeviceRecord* pList = nullptr;
+    if ((flags & 1u) == 0 && (flags & 2u) != 0) {
+        // Records are 272 bytes, a multiple of 16: the block's start keeps
+        // the records' alignment.
+        guardedList = std::make_unique<CGuardedBlock>(nBytes);
+        pList = reinterpret_cast<Mv3dDeviceRecord*>(guardedList->Data());
+    } else if ((flags & 1u) == 0) {
+        heapList.reset(new Mv3dDeviceRecord[nRoom]);
+        pList = heapList.get();
     }
-    PrintDeviceList(pList.get(), nReported, nRoom);
+    if (pList != nullptr) {
+        input.Fill(pList, nBytes);
+    }
+    PrintDeviceList(pList, nReported, nRoom);
     return 0;
 }

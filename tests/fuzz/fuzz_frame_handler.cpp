@@ -1,17 +1,19 @@
 // Fuzzing target: the frame handler on arbitrary frame records.
 //
-// Every pixel address points into a heap block of exactly the size its entry
-// claims (width x height x bytes per pixel), or is null with any claimed size,
-// so the address sanitizer stops at the first byte read outside what the
-// library handed over. A byte of the input asks for a snapshot; the probe
-// point comes from the input too, inside the image, outside it or negative.
+// Every pixel address points to a block of exactly the size its entry claims
+// (width x height x bytes per pixel), or is null with any claimed size. The
+// block is either a heap block, whose both sides the address sanitizer
+// watches in our code, or one followed by an inaccessible page, which also
+// stops a read past its end inside the image library. A byte of the input asks for a snapshot; the
+// probe point comes from the input too, inside the image, outside it or negative.
 //
 // Input: flags (bit 0: save request), probe x and y (int32), image count
 // (uint32), then per entry: kind (bits 0-1: depth, colour, point cloud, any
-// type; bit 2: null pixel address), the type when it is "any", width and
-// height (uint32 each with a null address, one byte each, up to 64, with a
-// buffer), for other types one byte of buffer size, then the pixels.
+// type; bit 2: null pixel address; bit 3: block before a guard page), the type when it is "any",
+// width and height (uint32 each with a null address, one byte each, up to 64, with a buffer), for
+// other types one byte of buffer size, then the pixels.
 #include "fuzz_input.h"
+#include "guarded_block.h"
 
 #include "mv3d_rgbd.h"
 #include "presentation/depth_view.h"
@@ -82,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Mv3dFrameRecord frame{};
     frame.imageCount = input.Value<std::uint32_t>();
-    std::unique_ptr<std::uint8_t[]> buffers[MV3D_MAX_IMAGES];
+    std::unique_ptr<std::uint8_t[]> heapBlocks[MV3D_MAX_IMAGES];
+    std::unique_ptr<CGuardedBlock> guardedBlocks[MV3D_MAX_IMAGES];
     for (std::size_t i = 0; i < MV3D_MAX_IMAGES && input.Remaining() != 0; ++i) {
         Mv3dImageEntry& entry = frame.images[i];
         const std::uint8_t kind = input.Byte();
@@ -99,10 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (entry.imageType != MV3D_IMAGE_DEPTH && entry.imageType != MV3D_IMAGE_YUV422) {
             nBytes = input.Byte();
         }
-        // new[] of 0 bytes still gives an address, and no byte may be read there.
-        buffers[i].reset(new std::uint8_t[nBytes]);
-        input.Fill(buffers[i].get(), nBytes);
-        entry.data = buffers[i].get();
+        std::uint8_t* pPixels = nullptr;
+        if ((kind & 8u) != 0) {
+            guardedBlocks[i] = std::make_unique<CGuardedBlock>(nBytes);
+            pPixels = guardedBlocks[i]->Data();
+        } else {
+            // new[] of 0 bytes still gives an address, and no byte may be read there.
+            heapBlocks[i].reset(new std::uint8_t[nBytes]);
+            pPixels = heapBlocks[i].get();
+        }
+        input.Fill(pPixels, nBytes);
+        entry.data = pPixels;
         entry.dataLength = static_cast<std::uint32_t>(nBytes);
     }
 

@@ -28,14 +28,10 @@ bool RunFile(const std::filesystem::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize != nullptr) {
-        LLVMFuzzerInitialize(&argc, &argv);
-    }
-    std::size_t nRun = 0;
-    bool bOk = true;
+    // Named before the target starts: it may change the working directory.
+    std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path arg(argv[i]);
-        std::vector<std::filesystem::path> files;
+        const std::filesystem::path arg = std::filesystem::absolute(argv[i]);
         if (std::filesystem::is_directory(arg)) {
             for (const auto& item : std::filesystem::directory_iterator(arg)) {
                 if (item.is_regular_file()) {
@@ -45,11 +41,14 @@ int main(int argc, char** argv) {
         } else {
             files.push_back(arg);
         }
-        for (const auto& file : files) {
-            bOk = RunFile(file) && bOk;
-            ++nRun;
-        }
     }
-    std::fprintf(stderr, "replayed %zu inputs\n", nRun);
-    return bOk && nRun != 0 ? 0 : 1;
+    if (LLVMFuzzerInitialize != nullptr) {
+        LLVMFuzzerInitialize(&argc, &argv);
+    }
+    bool bOk = true;
+    for (const auto& file : files) {
+        bOk = RunFile(file) && bOk;
+    }
+    std::fprintf(stderr, "replayed %zu inputs\n", files.size());
+    return bOk && !files.empty() ? 0 : 1;
 }
