@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // that needs no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_LOGGING_RULES", "default.warning=false;qt.*.warning=false", 1);
+    // Lives as long as the process: the toolkit's own statics are gone by the
+    // time a static destructor could delete it.
     static QApplication* s_pApp = new QApplication(*argc, *argv);
     QApplication::setQuitOnLastWindowClosed(false);
     (void)s_pApp;
