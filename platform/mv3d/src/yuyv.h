@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+
 namespace mv3d::sim {
 
 // `bgr` is CV_8UC3 with an even number of columns; `yuyv` is CV_8UC2 of the
@@ -11,5 +13,9 @@ namespace mv3d::sim {
 // which is what cv::COLOR_YUV2BGR_YUY2 decodes; each pair of pixels shares the
 // mean of their chroma.
 void bgrToYuyv(const cv::Mat& bgr, cv::Mat& yuyv);
+
+// The same for one run of `pixels` (even) pixels: `bgr` holds 3 bytes a
+// pixel, `yuyv` receives 2.
+void bgrToYuyvRow(const uint8_t* bgr, uint8_t* yuyv, int pixels);
 
 } // namespace mv3d::sim
