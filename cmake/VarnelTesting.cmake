@@ -14,18 +14,22 @@ set(VARNEL_WITH_DISPLAY ${CMAKE_SOURCE_DIR}/tests/e2e/with-display)
 
 # Sanitizer builds halt on the first report. The suppressions name system
 # libraries only (Qt's offscreen plugin, OpenCV's thread pool); they are set
-# here so that the discovery runs at build time and ctest see them alike.
+# here so that the discovery runs at build time and ctest see them alike. An
+# allocation too large to serve fails as it does without a sanitizer (the
+# image library then throws), instead of ending the test.
 set(VARNEL_SANITIZER_ENV)
 set(supp ${CMAKE_SOURCE_DIR}/tests/sanitizers)
 if(VARNEL_SANITIZE STREQUAL "address")
   set(VARNEL_SANITIZER_ENV
-      ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+      ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:allocator_may_return_null=1
       LSAN_OPTIONS=suppressions=${supp}/lsan.supp:print_suppressions=0
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
 elseif(VARNEL_SANITIZE STREQUAL "thread")
   set(VARNEL_SANITIZER_ENV
-      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${supp}/tsan.supp)
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=${supp}/tsan.supp)
 endif()
+# The same settings for ctest runs of tests added without varnel_add_test.
+string(JOIN ";" VARNEL_SANITIZER_ENV_PROPERTY ${VARNEL_SANITIZER_ENV})
 
 function(varnel_add_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})

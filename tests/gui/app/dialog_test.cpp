@@ -65,6 +65,9 @@ protected:
     // Runs the dialog modally; `script` runs once its window is up. A guard
     // ends the dialog with -1 if the handshake never completes.
     INT_PTR RunDialog(CVarnelDlg& dlg, std::function<void()> script) {
+        // As the application does: the end of the main window's modal loop
+        // joins the worker.
+        g_testApp.m_pMainWnd = &dlg;
         QTimer::singleShot(0, [&dlg, script] {
             if (dlg.m_hWnd != nullptr) {
                 script();
@@ -74,7 +77,9 @@ protected:
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(-1); });
         guard.start(kDeadlineMs);
-        return dlg.DoModal();
+        const INT_PTR result = dlg.DoModal();
+        g_testApp.m_pMainWnd = nullptr;
+        return result;
     }
 
     // Runs the interface thread's events until pred holds (bounded).
