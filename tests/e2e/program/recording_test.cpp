@@ -1,6 +1,7 @@
 // A real recording replayed as the camera: the readout at a clicked pixel is the recorded depth
 // there, and the snapshots and the "dep" window show the recorded frames. The strongest check
 // that clicks, window coordinates, readout and false colour agree.
+#include "reference_pictures.h"
 #include "scenario.h"
 #include "window_layout.h"
 
@@ -76,21 +77,6 @@ std::optional<cv::Point> DistinctProbe(const Recording& r) {
     return std::nullopt;
 }
 
-// The picture the depth view shows for a recorded frame, worked out independently.
-cv::Mat ExpectedPicture(const cv::Mat& depth, cv::Point probe) {
-    cv::Mat picture(depth.size(), CV_8UC3);
-    for (int y = 0; y < depth.rows; ++y) {
-        for (int x = 0; x < depth.cols; ++x) {
-            const unsigned v = depth.at<uint16_t>(y, x);
-            picture.at<cv::Vec3b>(y, x) =
-                cv::Vec3b(static_cast<uchar>(v & 0xFF), static_cast<uchar>((v >> 4) & 0xFF),
-                          static_cast<uchar>((v >> 8) & 0xFF));
-        }
-    }
-    cv::circle(picture, probe, 10, cv::Scalar(0, 0, 255), 2, cv::LINE_8);
-    return picture;
-}
-
 // Index of the recorded frame whose expected picture `shown` is, if one matches on all but a
 // few pixels (the pointer may sit on the screen).
 std::optional<std::size_t> MatchingFrame(const cv::Mat& shown, const std::vector<cv::Mat>& pictures,
@@ -154,7 +140,7 @@ TEST(RecordedCamera, ReadoutSnapshotsAndWindowShowTheRecordedDepth) {
 
     std::vector<cv::Mat> pictures;
     for (const cv::Mat& d : recording.depth) {
-        pictures.push_back(ExpectedPicture(d, *probe));
+        pictures.push_back(ReferenceDepthPicture(d, *probe));
     }
 
     // The window shows the picture under the toolbar, centred: the layout clicks rely on.

@@ -7,6 +7,7 @@
 #include "win32/local_time.h"
 
 #include "guarded_frame_record.h"
+#include "reference_pictures.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -68,21 +69,6 @@ cv::Mat RandomImage(cv::Size size, int type, std::uint64_t seed) {
     cv::RNG random(seed);
     random.fill(image, cv::RNG::UNIFORM, 0, type == CV_16UC1 ? 65536 : 256);
     return image;
-}
-
-// The false colour by the straightforward loop, with the red ring.
-cv::Mat ExpectedDepthPicture(const cv::Mat& depth16, cv::Point probe) {
-    cv::Mat bgr(depth16.size(), CV_8UC3);
-    for (int y = 0; y < depth16.rows; ++y) {
-        for (int x = 0; x < depth16.cols; ++x) {
-            const unsigned v = depth16.at<std::uint16_t>(y, x);
-            bgr.at<cv::Vec3b>(y, x) =
-                cv::Vec3b(static_cast<uchar>(v & 0xFF), static_cast<uchar>((v >> 4) & 0xFF),
-                          static_cast<uchar>((v >> 8) & 0xFF));
-        }
-    }
-    cv::circle(bgr, probe, 10, cv::Scalar(0, 0, 255), 2, cv::LINE_8, 0);
-    return bgr;
 }
 
 cv::Mat ExpectedColourPicture(const cv::Mat& yuv) {
@@ -382,7 +368,7 @@ TEST_F(FrameHandlerTest, SkipsUnknownTypesAndMalformedEntries) {
     EXPECT_EQ(g_pendingSaves, 0);
     EXPECT_EQ(Files(), (std::set<std::string>{kFirstName + ".png", kFirstName + "-dep.png"}));
     // Before any click the ring sits around the top-left corner, clipped.
-    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ReferenceDepthPicture(depth, {0, 0})));
     EXPECT_TRUE(FileHolds(kFirstName + ".png", ExpectedColourPicture(yuv)));
 }
 
@@ -400,7 +386,7 @@ TEST_F(FrameHandlerTest, EntryTheImageLibraryRefusesIsSkippedAlone) {
     m_bSaveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
     EXPECT_EQ(g_pendingSaves, 0);
-    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ReferenceDepthPicture(depth, {0, 0})));
     EXPECT_TRUE(FileHolds(kFirstName + ".png", ExpectedColourPicture(yuv)));
 }
 
@@ -424,7 +410,7 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
     EXPECT_EQ(g_pendingSaves, 0);
     EXPECT_EQ(Files(), (std::set<std::string>{kSecondName + ".png", kSecondName + "-dep.png"}));
     EXPECT_TRUE(FileHolds(kSecondName + ".png", ExpectedColourPicture(yuv)));
-    const cv::Mat expectedDepth = ExpectedDepthPicture(depth, probe);
+    const cv::Mat expectedDepth = ReferenceDepthPicture(depth, probe);
     EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", expectedDepth));
     // The ring really is red and around the clicked point.
     EXPECT_EQ(expectedDepth.at<cv::Vec3b>(probe.y, probe.x + 10), cv::Vec3b(0, 0, 255));
@@ -451,7 +437,7 @@ TEST_F(FrameHandlerTest, PendingKindsAreWrittenLaterUnderTheirRequestsName) {
     Serve(colourOnly);
     EXPECT_EQ(g_pendingSaves, 0);
     EXPECT_EQ(Files(), (std::set<std::string>{kFirstName + ".png", kFirstName + "-dep.png"}));
-    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ReferenceDepthPicture(depth, {0, 0})));
     EXPECT_TRUE(FileHolds(kFirstName + ".png", ExpectedColourPicture(yuv)));
 }
 
@@ -475,8 +461,8 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
     EXPECT_EQ(g_pendingSaves, 0);
     EXPECT_EQ(Files(), (std::set<std::string>{kFirstName + "-dep.png", kSecondName + ".png",
                                               kSecondName + "-dep.png"}));
-    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
-    EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ExpectedDepthPicture(laterDepth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ReferenceDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ReferenceDepthPicture(laterDepth, {0, 0})));
 
     // A request in the same second replaces the files of the last one.
     m_bSaveRequested = 1;
@@ -484,7 +470,7 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
     both.Depth(depth).Colour(yuv);
     Serve(both);
     EXPECT_EQ(Files().size(), 3u);
-    EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ExpectedDepthPicture(depth, {0, 0})));
+    EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ReferenceDepthPicture(depth, {0, 0})));
 }
 
 TEST_F(FrameHandlerTest, LeftClickMovesTheProbePointWhateverElseIsHeld) {
@@ -555,7 +541,7 @@ TEST_F(FrameHandlerTest, ProbeOutsideASmallerImageReadsMinusOne) {
     m_bSaveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout(probe, -1));
     // The ring is drawn where the point is, clipped at the picture's edge.
-    const cv::Mat expected = ExpectedDepthPicture(small, probe);
+    const cv::Mat expected = ReferenceDepthPicture(small, probe);
     EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", expected));
     EXPECT_EQ(expected.at<cv::Vec3b>(45, 95), cv::Vec3b(0, 0, 255));
 }

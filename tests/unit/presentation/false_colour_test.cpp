@@ -3,6 +3,8 @@
 // modulo 32, continuous or not.
 #include "presentation/false_colour.h"
 
+#include "reference_pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,20 +14,6 @@
 #include <string>
 
 namespace {
-
-// The straightforward loop every kernel must match.
-cv::Mat ReferenceFalseColour(const cv::Mat& depth16) {
-    cv::Mat bgr(depth16.size(), CV_8UC3);
-    for (int y = 0; y < depth16.rows; ++y) {
-        for (int x = 0; x < depth16.cols; ++x) {
-            const unsigned v = depth16.at<std::uint16_t>(y, x);
-            bgr.at<cv::Vec3b>(y, x) =
-                cv::Vec3b(static_cast<uchar>(v & 0xFF), static_cast<uchar>((v >> 4) & 0xFF),
-                          static_cast<uchar>((v >> 8) & 0xFF));
-        }
-    }
-    return bgr;
-}
 
 struct Kernel {
     const char* name;
