@@ -35,11 +35,12 @@ struct Hit {
 Hit castRay(const View& v, double u, double w);
 
 // Metres to whole millimetres, halves away from zero (as std::lround), for
-// z >= 0. Inline, because the ball's pixels call it by the thousand.
+// 0 <= z < 65 m. Inline, because the ball's pixels call it by the thousand.
 inline uint16_t millimetres(double z) {
     // Adding the largest double below one half and truncating rounds exactly
-    // like lround for every non-negative value, without its library call.
-    return static_cast<uint16_t>(static_cast<int64_t>(z * 1000.0 + 0.49999999999999994));
+    // like lround for every non-negative value, without its library call, and
+    // a 32-bit truncation lets the compiler do it for several pixels at once.
+    return static_cast<uint16_t>(static_cast<int32_t>(z * 1000.0 + 0.49999999999999994));
 }
 
 // True where the depth sensor has no reading (value 0).

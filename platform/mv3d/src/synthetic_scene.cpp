@@ -62,6 +62,8 @@ SyntheticScene::SyntheticScene(Size depth, Size colour) : m_depthSize(depth), m_
     bgrToYuyv(m_colourBackground, m_yuyvBackground);
     m_plate.create(rows, cols, CV_8UC3);
     m_row.resize(std::size_t{colour.width} * 3);
+    m_shade.resize(colour.width);
+    m_onBall.resize(colour.width);
     m_counter.text.reserve(32);
 }
 
@@ -113,16 +115,30 @@ void SyntheticScene::renderColour(uint64_t n, uint8_t* out) {
         if (first >= last)
             continue;
         const uint8_t* room = m_colourBackground.ptr<uint8_t>(w) + first * 3;
-        const uint16_t* roomDepth = m_colourDepth.ptr<uint16_t>(w);
-        std::memcpy(m_row.data(), room, static_cast<std::size_t>(last - first) * 3);
-        for (int u = first; u < last; ++u) {
-            double shade = 0;
-            const double z = disc.depthAt(u, w, &shade);
-            if (z > 0 && millimetres(z) < roomDepth[u]) {
-                const cv::Vec3b bgr = scene::ballColour(shade);
-                std::memcpy(m_row.data() + (u - first) * 3, bgr.val, 3);
-            }
+        const uint16_t* roomDepth = m_colourDepth.ptr<uint16_t>(w) + first;
+        const int count = last - first;
+        std::memcpy(m_row.data(), room, static_cast<std::size_t>(count) * 3);
+        // The same sums as Disc::depthAt, pixel by pixel, in a loop free of
+        // branches so that the compiler runs it on several pixels at once.
+        const double dw = (w + 0.5 - disc.w) / disc.r;
+        double* shade = m_shade.data();
+        uint8_t* onBall = m_onBall.data();
+        for (int i = 0; i < count; ++i) {
+            const double du = (first + i + 0.5 - disc.u) / disc.r;
+            const double d2 = du * du + dw * dw;
+            const double c = std::sqrt(std::max(1.0 - d2, 0.0));
+            const double z = disc.z - Disc::kBallRadius * c;
+            shade[i] = c;
+            onBall[i] = d2 < 1.0 && z > 0 && millimetres(z) < roomDepth[i];
         }
+        for (int i = 0; i < count; ++i)
+            if (onBall[i]) {
+                const cv::Vec3b bgr = scene::ballColour(shade[i]);
+                uint8_t* px = m_row.data() + i * 3;
+                px[0] = bgr[0];
+                px[1] = bgr[1];
+                px[2] = bgr[2];
+            }
         bgrToYuyvRow(m_row.data(), image.ptr<uint8_t>(w) + first * 2, last - first);
     }
 

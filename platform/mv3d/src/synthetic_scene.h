@@ -42,12 +42,14 @@ private:
 
     Size m_depthSize;
     Size m_colourSize;
-    cv::Mat m_depthBackground;  // CV_16UC1, depth size, with the holes
-    cv::Mat m_colourDepth;      // CV_16UC1, colour size: the room's depth seen by the colour view
-    cv::Mat m_colourBackground; // CV_8UC3
-    cv::Mat m_yuyvBackground;   // CV_8UC2
-    cv::Mat m_plate;            // CV_8UC3, colour size: the counter is drawn in its top left
-    std::vector<uint8_t> m_row; // BGR of one row of the ball before it is converted
+    cv::Mat m_depthBackground;   // CV_16UC1, depth size, with the holes
+    cv::Mat m_colourDepth;       // CV_16UC1, colour size: the room's depth seen by the colour view
+    cv::Mat m_colourBackground;  // CV_8UC3
+    cv::Mat m_yuyvBackground;    // CV_8UC2
+    cv::Mat m_plate;             // CV_8UC3, colour size: the counter is drawn in its top left
+    std::vector<uint8_t> m_row;  // BGR of one row of the ball before it is converted
+    std::vector<double> m_shade; // of that row's pixels on the ball
+    std::vector<uint8_t> m_onBall; // 1 where that row's pixel shows the ball
     scene::Counter m_counter;
     Drawn m_depthDrawn, m_colourDrawn;
 };
