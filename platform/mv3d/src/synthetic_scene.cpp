@@ -39,7 +39,8 @@ void restore(const cv::Mat& background, cv::Mat& image, const cv::Rect& area) {
 
 } // namespace
 
-SyntheticScene::SyntheticScene(Size depth, Size colour) : m_depthSize(depth), m_colourSize(colour) {
+SyntheticScene::SyntheticScene(Size depth, Size colour, BallRowKernel kernel)
+    : m_depthSize(depth), m_colourSize(colour), m_kernel(kernel) {
     const View dv(depth);
     m_depthBackground.create(static_cast<int>(depth.height), static_cast<int>(depth.width),
                              CV_16UC1);
@@ -51,19 +52,21 @@ SyntheticScene::SyntheticScene(Size depth, Size colour) : m_depthSize(depth), m_
     const View colourView(colour);
     const int rows = static_cast<int>(colour.height), cols = static_cast<int>(colour.width);
     m_colourDepth.create(rows, cols, CV_16UC1);
-    m_colourBackground.create(rows, cols, CV_8UC3);
+    cv::Mat room(rows, cols, CV_8UC3);
     for (int w = 0; w < rows; ++w)
         for (int u = 0; u < cols; ++u) {
             const scene::Hit hit = scene::castRay(colourView, u, w);
             m_colourDepth.at<uint16_t>(w, u) = millimetres(hit.z);
-            m_colourBackground.at<cv::Vec3b>(w, u) = scene::surfaceColour(colourView, u, hit);
+            room.at<cv::Vec3b>(w, u) = scene::surfaceColour(colourView, u, hit);
         }
     m_yuyvBackground.create(rows, cols, CV_8UC2);
-    bgrToYuyv(m_colourBackground, m_yuyvBackground);
+    bgrToYuyv(room, m_yuyvBackground);
+    cv::Mat planes[3];
+    cv::split(room, planes);
+    m_roomB = planes[0];
+    m_roomG = planes[1];
+    m_roomR = planes[2];
     m_plate.create(rows, cols, CV_8UC3);
-    m_row.resize(std::size_t{colour.width} * 3);
-    m_shade.resize(colour.width);
-    m_onBall.resize(colour.width);
     m_counter.text.reserve(32);
 }
 
@@ -105,7 +108,7 @@ void SyntheticScene::renderColour(uint64_t n, uint8_t* out) {
     }
 
     // The ball, row by row: the columns its disc may cover, widened to whole
-    // pixel pairs, are taken from the still room, painted and converted.
+    // pixel pairs, are drawn from the room's colour and the ball's.
     const Disc disc{Ball(n), View(m_colourSize)};
     const cv::Rect box = disc.bounds(m_colourSize, true);
     for (int w = box.y; w < box.y + box.height; ++w) {
@@ -114,32 +117,19 @@ void SyntheticScene::renderColour(uint64_t n, uint8_t* out) {
         last += last & 1; // box ends on an even column, so this stays inside it
         if (first >= last)
             continue;
-        const uint8_t* room = m_colourBackground.ptr<uint8_t>(w) + first * 3;
-        const uint16_t* roomDepth = m_colourDepth.ptr<uint16_t>(w) + first;
-        const int count = last - first;
-        std::memcpy(m_row.data(), room, static_cast<std::size_t>(count) * 3);
-        // The same sums as Disc::depthAt, pixel by pixel, in a loop free of
-        // branches so that the compiler runs it on several pixels at once.
         const double dw = (w + 0.5 - disc.w) / disc.r;
-        double* shade = m_shade.data();
-        uint8_t* onBall = m_onBall.data();
-        for (int i = 0; i < count; ++i) {
-            const double du = (first + i + 0.5 - disc.u) / disc.r;
-            const double d2 = du * du + dw * dw;
-            const double c = std::sqrt(std::max(1.0 - d2, 0.0));
-            const double z = disc.z - Disc::kBallRadius * c;
-            shade[i] = c;
-            onBall[i] = d2 < 1.0 && z > 0 && millimetres(z) < roomDepth[i];
-        }
-        for (int i = 0; i < count; ++i)
-            if (onBall[i]) {
-                const cv::Vec3b bgr = scene::ballColour(shade[i]);
-                uint8_t* px = m_row.data() + i * 3;
-                px[0] = bgr[0];
-                px[1] = bgr[1];
-                px[2] = bgr[2];
-            }
-        bgrToYuyvRow(m_row.data(), image.ptr<uint8_t>(w) + first * 2, last - first);
+        const BallRow row{disc.u,
+                          disc.r,
+                          disc.z,
+                          dw * dw,
+                          first,
+                          last - first,
+                          m_roomB.ptr<uint8_t>(w) + first,
+                          m_roomG.ptr<uint8_t>(w) + first,
+                          m_roomR.ptr<uint8_t>(w) + first,
+                          m_colourDepth.ptr<uint16_t>(w) + first,
+                          image.ptr<uint8_t>(w) + first * 2};
+        drawBallRow(row, m_kernel);
     }
 
     // The counter goes on top, where it overlaps the ball.

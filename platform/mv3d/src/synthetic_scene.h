@@ -14,18 +14,17 @@
 // only read). A buffer other than the last one given gets the whole room.
 #pragma once
 
+#include "ball_row.h"
 #include "frame_source.h"
 #include "scene_model.h"
 
 #include <opencv2/core.hpp>
 
-#include <vector>
-
 namespace mv3d::sim {
 
 class SyntheticScene final : public FrameSource {
 public:
-    SyntheticScene(Size depth, Size colour);
+    SyntheticScene(Size depth, Size colour, BallRowKernel kernel = bestBallRowKernel());
     Size depthSize() const override { return m_depthSize; }
     Size colourSize() const override { return m_colourSize; }
     void render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
@@ -42,14 +41,12 @@ private:
 
     Size m_depthSize;
     Size m_colourSize;
-    cv::Mat m_depthBackground;   // CV_16UC1, depth size, with the holes
-    cv::Mat m_colourDepth;       // CV_16UC1, colour size: the room's depth seen by the colour view
-    cv::Mat m_colourBackground;  // CV_8UC3
-    cv::Mat m_yuyvBackground;    // CV_8UC2
-    cv::Mat m_plate;             // CV_8UC3, colour size: the counter is drawn in its top left
-    std::vector<uint8_t> m_row;  // BGR of one row of the ball before it is converted
-    std::vector<double> m_shade; // of that row's pixels on the ball
-    std::vector<uint8_t> m_onBall; // 1 where that row's pixel shows the ball
+    cv::Mat m_depthBackground; // CV_16UC1, depth size, with the holes
+    cv::Mat m_colourDepth;     // CV_16UC1, colour size: the room's depth seen by the colour view
+    cv::Mat m_roomB, m_roomG, m_roomR; // CV_8UC1 each: the room's colour, one plane a channel
+    cv::Mat m_yuyvBackground;          // CV_8UC2
+    cv::Mat m_plate;                   // CV_8UC3, colour size: the counter is drawn in its top left
+    BallRowKernel m_kernel;
     scene::Counter m_counter;
     Drawn m_depthDrawn, m_colourDrawn;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <tuple>
 #include <vector>
 
 namespace mv3d_test {
@@ -69,11 +70,15 @@ void PrintTo(const SceneCase& c, std::ostream* os) {
         << "x" << c.colour.height;
 }
 
-class SimSceneMatchesAFullRedraw : public testing::TestWithParam<SceneCase> {};
+// Each case with each kernel that draws the ball's rows.
+class SimSceneMatchesAFullRedraw
+    : public testing::TestWithParam<std::tuple<SceneCase, BallRowKernel>> {};
 
 TEST_P(SimSceneMatchesAFullRedraw, FrameAfterFrame) {
-    const SceneCase& c = GetParam();
-    SyntheticScene scene(c.depth, c.colour);
+    const auto& [c, kernel] = GetParam();
+    if (!ballRowKernelRuns(kernel))
+        GTEST_SKIP() << "this processor lacks the kernel's instructions";
+    SyntheticScene scene(c.depth, c.colour, kernel);
     cv::Mat depth(static_cast<int>(c.depth.height), static_cast<int>(c.depth.width), CV_16UC1);
     cv::Mat colour(static_cast<int>(c.colour.height), static_cast<int>(c.colour.width), CV_8UC2);
     for (uint64_t n : c.frames) {
@@ -102,19 +107,24 @@ std::vector<uint64_t> walk(uint64_t count) {
 
 INSTANTIATE_TEST_SUITE_P(
     SimScene, SimSceneMatchesAFullRedraw,
-    testing::Values(
-        // The program's default sizes.
-        SceneCase{{640, 480}, {1280, 720}, walk(6)},
-        // Odd heights and widths, the ball's disc cut by the edges.
-        SceneCase{{321, 241}, {642, 361}, walk(40)}, SceneCase{{17, 13}, {30, 11}, walk(150)},
-        // Pictures a few rows high, which the ball leaves and enters again,
-        // and a counter plate larger than the picture.
-        SceneCase{{33, 7}, {66, 5}, walk(150)}, SceneCase{{400, 301}, {1200, 3}, walk(150)},
-        SceneCase{{1, 1}, {2, 1}, walk(20)}),
+    testing::Combine(testing::Values(
+                         // The program's default sizes.
+                         SceneCase{{640, 480}, {1280, 720}, walk(6)},
+                         // Odd heights and widths, the ball's disc cut by the edges.
+                         SceneCase{{321, 241}, {642, 361}, walk(40)},
+                         SceneCase{{17, 13}, {30, 11}, walk(150)},
+                         // Pictures a few rows high, which the ball leaves and enters again,
+                         // and a counter plate larger than the picture.
+                         SceneCase{{33, 7}, {66, 5}, walk(150)},
+                         SceneCase{{400, 301}, {1200, 3}, walk(150)},
+                         SceneCase{{1, 1}, {2, 1}, walk(20)}),
+                     testing::Values(BallRowKernel::Plain, BallRowKernel::Avx2)),
     [](const auto& param) {
-        const SceneCase& c = param.param;
+        const SceneCase& c = std::get<0>(param.param);
+        const BallRowKernel kernel = std::get<1>(param.param);
         return "depth" + std::to_string(c.depth.width) + "x" + std::to_string(c.depth.height) +
-               "colour" + std::to_string(c.colour.width) + "x" + std::to_string(c.colour.height);
+               "colour" + std::to_string(c.colour.width) + "x" + std::to_string(c.colour.height) +
+               (kernel == BallRowKernel::Avx2 ? "Avx2" : "Plain");
     });
 
 // A buffer the scene has not drawn into before gets the whole picture, not
