@@ -64,9 +64,9 @@ void SetClock(const SYSTEMTIME& time) {
 const cv::Size kDepthSize(160, 120);
 const cv::Size kColourSize(200, 150);
 
-cv::Mat RandomImage(cv::Size size, int type, std::uint64_t seed) {
+cv::Mat RandomImage(cv::Size size, int type, std::uint64_t variant) {
     cv::Mat image(size, type);
-    cv::RNG random(seed);
+    cv::RNG random(variant);
     random.fill(image, cv::RNG::UNIFORM, 0, type == CV_16UC1 ? 65536 : 256);
     return image;
 }

@@ -55,8 +55,8 @@ protected:
     }
 };
 
-cv::Mat RandomDepth(int rows, int cols, unsigned seed) {
-    std::mt19937 random(seed);
+cv::Mat RandomDepth(int rows, int cols, unsigned variant) {
+    std::mt19937 random(variant);
     cv::Mat depth(rows, cols, CV_16UC1);
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < cols; ++x) {
