@@ -6,6 +6,7 @@
 #include "presentation/snapshot.h"
 #include "win32/local_time.h"
 
+#include "clock_time.h"
 #include "guarded_frame_record.h"
 #include "reference_pictures.h"
 
@@ -38,20 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-    SYSTEMTIME time{};
-    time.wYear = year;
-    time.wMonth = month;
-    time.wDay = day;
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
-    return time;
-}
-
-const SYSTEMTIME kFirstTime = Time(2024, 3, 7, 9, 5, 2);
-const SYSTEMTIME kSecondTime = Time(2024, 3, 7, 9, 5, 3);
-const SYSTEMTIME kThirdTime = Time(2025, 11, 30, 18, 0, 59);
+const SYSTEMTIME kFirstTime = ClockTime(2024, 3, 7, 9, 5, 2);
+const SYSTEMTIME kSecondTime = ClockTime(2024, 3, 7, 9, 5, 3);
+const SYSTEMTIME kThirdTime = ClockTime(2025, 11, 30, 18, 0, 59);
 const std::string kFirstName = "240307-090502";
 const std::string kSecondName = "240307-090503";
 

@@ -1,20 +1,15 @@
 // Snapshot base names from a fixed clock, and the taking of the save request.
 #include "presentation/snapshot.h"
 
+#include "clock_time.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
+// Milliseconds are set so that a name shows they are left out.
 SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-    SYSTEMTIME time{};
-    time.wYear = year;
-    time.wMonth = month;
-    time.wDay = day;
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
-    time.wMilliseconds = 999;
-    return time;
+    return ClockTime(year, month, day, hour, minute, second, 999);
 }
 
 TEST(SnapshotBaseNameTest, GivesTwoDigitFieldsAndOneHyphen) {
