@@ -102,4 +102,24 @@ ExitStatus EndChild(pid_t pid, int first, Clock::duration grace) {
     return ExitStatus::FromWaitStatus(status);
 }
 
+void OutputPipes::ReadOnce(int timeoutMs,
+                           const std::function<void(std::size_t, std::string_view)>& onData) {
+    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (got > 0) {
+            onData(i, std::string_view(buffer, static_cast<std::size_t>(got)));
+        } else if (got == 0 || errno != EINTR) {
+            fds[i].fd = -1;
+            --open;
+        }
+    }
+}
+
 } // namespace varnel::e2e

@@ -4,9 +4,13 @@
 
 #include "deadline.h"
 
+#include <array>
+#include <functional>
 #include <iosfwd>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -64,6 +68,18 @@ struct ExitStatus {
 
 std::string Describe(const ExitStatus& status);
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
+
+// A child's standard output (index 0) and standard error (index 1), read as they come.
+struct OutputPipes {
+    std::array<pollfd, 2> fds;
+    int open = 2; // pipes not yet at their end
+
+    OutputPipes(int outFd, int errFd) : fds{pollfd{outFd, POLLIN, 0}, pollfd{errFd, POLLIN, 0}} {}
+
+    // Waits up to timeoutMs for output, hands each chunk read to onData(index, bytes), and counts
+    // a pipe at its end (or failing) as closed.
+    void ReadOnce(int timeoutMs, const std::function<void(std::size_t, std::string_view)>& onData);
+};
 
 // Reaps `pid` if it ends before the deadline.
 std::optional<ExitStatus> WaitForChild(pid_t pid, Deadline deadline);

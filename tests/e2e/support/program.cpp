@@ -102,34 +102,18 @@ Program::~Program() {
 }
 
 void Program::ReadOutput(std::stop_token stop, UniqueFd out, UniqueFd err) {
-    std::array<pollfd, 2> fds{pollfd{out.Get(), POLLIN, 0}, pollfd{err.Get(), POLLIN, 0}};
-    int open = 2;
-    while (open > 0 && !stop.stop_requested()) {
-        const int n = ::poll(fds.data(), fds.size(), 50);
-        if (n <= 0) {
-            continue;
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+    OutputPipes pipes(out.Get(), err.Get());
+    while (pipes.open > 0 && !stop.stop_requested()) {
+        pipes.ReadOnce(50, [this](std::size_t i, std::string_view data) {
             std::lock_guard lock(m_mutex);
-            if (got <= 0) {
-                fds[i].fd = -1;
-                --open;
-            } else if (i == 0) {
-                m_pendingOut.append(buffer, static_cast<std::size_t>(got));
+            if (i == 0) {
+                m_pendingOut.append(data);
                 SplitLines(m_pendingOut, m_lines);
             } else {
-                m_errors.append(buffer, static_cast<std::size_t>(got));
+                m_errors.append(data);
             }
             m_changed.notify_all();
-        }
+        });
     }
     std::lock_guard lock(m_mutex);
     if (!m_pendingOut.empty()) {

@@ -18,35 +18,16 @@ namespace {
 
 // Reads both pipes to their end, or until the deadline.
 bool Drain(int outFd, int errFd, std::string& out, std::string& err, Deadline deadline) {
-    std::array<pollfd, 2> fds{pollfd{outFd, POLLIN, 0}, pollfd{errFd, POLLIN, 0}};
+    OutputPipes pipes(outFd, errFd);
     std::array<std::string*, 2> sinks{&out, &err};
-    int open = 2;
-    while (open > 0) {
+    while (pipes.open > 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return false;
         }
-        const int n = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            continue;
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                fds[i].fd = -1;
-                --open;
-            }
-        }
+        pipes.ReadOnce(static_cast<int>(left.count()),
+                       [&](std::size_t i, std::string_view data) { sinks[i]->append(data); });
     }
     return true;
 }
