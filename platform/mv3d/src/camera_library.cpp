@@ -28,6 +28,10 @@ bool hasEntry(const SimConfig& cfg, EntryKind kind) {
 // An `other` entry: a point cloud of three floats per depth pixel.
 constexpr std::size_t kPointBytes = 12;
 
+Mv3dImageEntry imageEntry(uint32_t type, Size size, void* data, std::size_t bytes) {
+    return {type, size.width, size.height, 0, data, static_cast<uint32_t>(bytes), {}};
+}
+
 } // namespace
 
 std::optional<int> CameraLibrary::injectFault(Call call) {
@@ -209,31 +213,14 @@ void CameraLibrary::deliver(Device& device, Mv3dFrameRecord& frame, Clock::time_
         Mv3dImageEntry& e = frame.images[frame.imageCount++];
         switch (kind) {
         case EntryKind::Depth:
-            e = {MV3D_IMAGE_DEPTH,
-                 depth.width,
-                 depth.height,
-                 0,
-                 s.depth.data(),
-                 static_cast<uint32_t>(s.depth.size() * sizeof(uint16_t)),
-                 {}};
+            e = imageEntry(MV3D_IMAGE_DEPTH, depth, s.depth.data(),
+                           s.depth.size() * sizeof(uint16_t));
             break;
         case EntryKind::Colour:
-            e = {MV3D_IMAGE_YUV422,
-                 colour.width,
-                 colour.height,
-                 0,
-                 s.colour.data(),
-                 static_cast<uint32_t>(s.colour.size()),
-                 {}};
+            e = imageEntry(MV3D_IMAGE_YUV422, colour, s.colour.data(), s.colour.size());
             break;
         case EntryKind::Other:
-            e = {MV3D_IMAGE_POINT_CLOUD,
-                 depth.width,
-                 depth.height,
-                 0,
-                 s.other.data(),
-                 static_cast<uint32_t>(s.other.size()),
-                 {}};
+            e = imageEntry(MV3D_IMAGE_POINT_CLOUD, depth, s.other.data(), s.other.size());
             break;
         }
     }
