@@ -32,7 +32,8 @@ template <typename Convert> void RunFalseColour(benchmark::State& state, Convert
 void BM_FalseColour(benchmark::State& state) {
     RunFalseColour(state, FalseColour);
     const bool bStreams =
-        HasAvx2() && static_cast<std::size_t>(Pixels(state)) * 3 >= FalseColourStreamingBytes();
+        HasAvx2() &&
+        FalseColourStoresFor(static_cast<std::size_t>(Pixels(state)) * 3) == kStoresStreaming;
     state.SetLabel(!HasAvx2() ? "portable" : bStreams ? "avx2 streaming" : "avx2 plain");
 }
 
@@ -48,9 +49,8 @@ void BM_FalseColourPlainStores(benchmark::State& state) {
         state.SkipWithError("no AVX2");
         return;
     }
-    ForceFalseColourStores(kStoresPlain);
-    RunFalseColour(state, FalseColourAvx2);
-    ForceFalseColourStores(kStoresByCache);
+    RunFalseColour(state,
+                   [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresPlain); });
 }
 
 void BM_FalseColourStreamingStores(benchmark::State& state) {
@@ -58,9 +58,8 @@ void BM_FalseColourStreamingStores(benchmark::State& state) {
         state.SkipWithError("no AVX2");
         return;
     }
-    ForceFalseColourStores(kStoresStreaming);
-    RunFalseColour(state, FalseColourAvx2);
-    ForceFalseColourStores(kStoresByCache);
+    RunFalseColour(state,
+                   [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresStreaming); });
 }
 
 void BM_FalseColourFloor(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "presentation/depth_view.h"
 #include "presentation/false_colour.h"
 #include "presentation/frame_record.h"
+#include "presentation/view_pictures.h"
 #include "presentation/yuyv_to_bgr.h"
 
 #include <opencv2/imgproc.hpp>
@@ -83,12 +84,15 @@ void BM_FrameConversion(benchmark::State& state) {
     g_probePoint = cv::Point(depth.cols / 2, depth.rows / 2);
 
     const bench::QuietStdout quiet;
-    MakeDepthPicture(depthEntry);
-    ConvertColourEntry(colourEntry);
+    CViewPictures pictures;
+    MakeDepthPicture(depthEntry, pictures.m_depthPicture);
+    ConvertColourEntry(colourEntry, pictures.m_colourPicture);
     const std::int64_t faults = bench::MinorFaults();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(MakeDepthPicture(depthEntry).data);
-        benchmark::DoNotOptimize(ConvertColourEntry(colourEntry).data);
+        MakeDepthPicture(depthEntry, pictures.m_depthPicture);
+        ConvertColourEntry(colourEntry, pictures.m_colourPicture);
+        benchmark::DoNotOptimize(pictures.m_depthPicture.data);
+        benchmark::DoNotOptimize(pictures.m_colourPicture.data);
         benchmark::ClobberMemory();
     }
     bench::SetFaultCounter(state, faults);

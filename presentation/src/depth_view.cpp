@@ -24,30 +24,23 @@ void OnDepthMouse(int event, int x, int y, int /*flags*/, void* /*userdata*/) {
     }
 }
 
-const cv::Mat& MakeDepthPicture(const Mv3dImageEntry& entry) {
-    static const cv::Mat s_none;
-    // Kept from one depth image to the next so that steady streaming allocates
-    // nothing; the false colour rewrites every pixel, and the window copies
-    // what it shows.
-    static cv::Mat s_picture;
-
+bool MakeDepthPicture(const Mv3dImageEntry& entry, cv::Mat& picture) {
     const cv::Mat depth = WrapDepthImage(entry);
     if (depth.empty()) {
-        return s_none;
+        return false;
     }
     // The picture is made before anything is printed, so that an image too
     // large to show leaves no readout line behind.
-    s_picture.create(depth.rows, depth.cols, CV_8UC3);
+    picture.create(depth.rows, depth.cols, CV_8UC3);
     PrintProbeReadout(depth, g_probePoint);
-    FalseColour(depth, s_picture);
-    cv::circle(s_picture, g_probePoint, 10, kMarkerColour, 2, cv::LINE_8, 0);
-    return s_picture;
+    FalseColour(depth, picture);
+    cv::circle(picture, g_probePoint, 10, kMarkerColour, 2, cv::LINE_8, 0);
+    return true;
 }
 
-const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry) {
-    const cv::Mat& picture = MakeDepthPicture(entry);
-    if (picture.empty()) {
-        return picture;
+bool ShowDepthEntry(const Mv3dImageEntry& entry, cv::Mat& picture) {
+    if (!MakeDepthPicture(entry, picture)) {
+        return false;
     }
     cv::imshow(kDepthWindow, picture);
     // The window may have been closed and made again by imshow: attach the
@@ -55,5 +48,5 @@ const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry) {
     cvNamedWindow(kDepthWindow, 1);
     cvSetMouseCallback(kDepthWindow, OnDepthMouse, nullptr);
     cv::waitKey(1);
-    return picture;
+    return true;
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-FalseColourPath g_forcedPath = kFalseColourAuto;
-FalseColourStores g_forcedStores = kStoresByCache;
-
 template <typename Kernel> void RunKernel(Kernel kernel, const cv::Mat& depth16, cv::Mat& bgr) {
     CV_Assert(depth16.type() == CV_16UC1 && depth16.dims == 2);
     bgr.create(depth16.rows, depth16.cols, CV_8UC3);
@@ -25,18 +22,6 @@ template <typename Kernel> void RunKernel(Kernel kernel, const cv::Mat& depth16,
     for (int y = 0; y < rows; ++y) {
         kernel(depth16.ptr<std::uint16_t>(y), bgr.ptr<std::uint8_t>(y), cols);
     }
-}
-
-bool StreamsPicture(std::size_t nPictureBytes) {
-    switch (g_forcedStores) {
-    case kStoresPlain:
-        return false;
-    case kStoresStreaming:
-        return true;
-    case kStoresByCache:
-        break;
-    }
-    return nPictureBytes >= FalseColourStreamingBytes();
 }
 
 } // namespace
@@ -62,28 +47,22 @@ void FalseColourPortable(const cv::Mat& depth16, cv::Mat& bgr) {
     RunKernel(FalseColourRowPortable, depth16, bgr);
 }
 
-void FalseColourAvx2(const cv::Mat& depth16, cv::Mat& bgr) {
+FalseColourStores FalseColourStoresFor(std::size_t nPictureBytes) {
+    return nPictureBytes >= FalseColourStreamingBytes() ? kStoresStreaming : kStoresPlain;
+}
+
+void FalseColourAvx2(const cv::Mat& depth16, cv::Mat& bgr, FalseColourStores stores) {
     CV_Assert(HasAvx2());
-    const bool bStreaming = StreamsPicture(depth16.total() * 3);
+    const bool bStreaming = stores == kStoresStreaming;
     RunKernel([bStreaming](const std::uint16_t* src, std::uint8_t* dst,
                            std::size_t count) { FalseColourRowAvx2(src, dst, count, bStreaming); },
               depth16, bgr);
 }
 
 void FalseColour(const cv::Mat& depth16, cv::Mat& bgr) {
-    const bool bAvx2 =
-        g_forcedPath == kFalseColourAuto ? HasAvx2() : g_forcedPath == kFalseColourAvx2;
-    if (bAvx2) {
-        FalseColourAvx2(depth16, bgr);
+    if (HasAvx2()) {
+        FalseColourAvx2(depth16, bgr, FalseColourStoresFor(depth16.total() * 3));
     } else {
         FalseColourPortable(depth16, bgr);
     }
-}
-
-void ForceFalseColourPath(FalseColourPath path) {
-    g_forcedPath = path;
-}
-
-void ForceFalseColourStores(FalseColourStores stores) {
-    g_forcedStores = stores;
 }

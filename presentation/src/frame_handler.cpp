@@ -7,27 +7,27 @@
 #include "presentation/depth_view.h"
 #include "presentation/frame_record.h"
 #include "presentation/snapshot.h"
+#include "presentation/view_pictures.h"
 
 #include <exception>
 
 namespace {
 
+// The views' pictures, kept from one frame message to the next.
+CViewPictures g_viewPictures;
+
 void ServeEntry(const Mv3dImageEntry& entry) {
     switch (entry.imageType) {
-    case kDepthImageType: {
-        const cv::Mat& picture = ShowDepthEntry(entry);
-        if (!picture.empty()) {
-            WritePendingSnapshot(kSaveDepth, picture);
+    case kDepthImageType:
+        if (ShowDepthEntry(entry, g_viewPictures.m_depthPicture)) {
+            WritePendingSnapshot(kSaveDepth, g_viewPictures.m_depthPicture);
         }
         break;
-    }
-    case kColourImageType: {
-        const cv::Mat& picture = ShowColourEntry(entry);
-        if (!picture.empty()) {
-            WritePendingSnapshot(kSaveColour, picture);
+    case kColourImageType:
+        if (ShowColourEntry(entry, g_viewPictures.m_colourPicture)) {
+            WritePendingSnapshot(kSaveColour, g_viewPictures.m_colourPicture);
         }
         break;
-    }
     default:
         break; // point clouds, compressed images: not shown
     }

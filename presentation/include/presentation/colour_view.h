@@ -6,12 +6,12 @@
 
 #include <opencv2/core.hpp>
 
-// The conversion half of ShowColourEntry, without any window: the B, G, R
-// picture of one colour entry, in the same kept memory; an empty matrix for a
-// malformed entry.
-const cv::Mat& ConvertColourEntry(const Mv3dImageEntry& entry);
+// The conversion half of ShowColourEntry, without any window: fills bgr
+// (CV_8UC3, refilled in place when it already has the entry's size) with the
+// B, G, R picture of one colour entry. A malformed entry or one of another
+// type leaves bgr as it was and returns false.
+bool ConvertColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);
 
-// Shows one colour entry and hands back the converted CV_8UC3 picture it
-// showed; its memory is reused by the next colour image. A malformed entry or
-// one of another type shows nothing and hands back an empty matrix.
-const cv::Mat& ShowColourEntry(const Mv3dImageEntry& entry);
+// Converts one colour entry into bgr as ConvertColourEntry does and shows it.
+// Returns false, showing nothing, where ConvertColourEntry does.
+bool ShowColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);

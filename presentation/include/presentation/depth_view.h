@@ -19,12 +19,13 @@ extern const cv::Scalar kMarkerColour;
 void OnDepthMouse(int event, int x, int y, int flags, void* userdata);
 
 // The conversion half of ShowDepthEntry, without any window: prints the probe
-// readout and makes the false-colour picture with the marker drawn. Same
-// memory and the same empty matrix for a malformed entry as ShowDepthEntry.
-const cv::Mat& MakeDepthPicture(const Mv3dImageEntry& entry);
+// readout and fills picture (CV_8UC3, refilled in place when it already has
+// the entry's size) with the false colour, marker drawn. A malformed entry or
+// one of another type prints nothing, leaves picture as it was and returns
+// false.
+bool MakeDepthPicture(const Mv3dImageEntry& entry, cv::Mat& picture);
 
-// Shows one depth entry and hands back the false-colour picture it showed,
-// marker drawn. The picture's memory is reused by the next depth image. A
-// malformed entry or one of another type shows nothing and hands back an
-// empty matrix.
-const cv::Mat& ShowDepthEntry(const Mv3dImageEntry& entry);
+// Makes the picture of one depth entry as MakeDepthPicture does and shows it,
+// with the probe click attached to its window. Returns false, showing
+// nothing, where MakeDepthPicture does.
+bool ShowDepthEntry(const Mv3dImageEntry& entry, cv::Mat& picture);

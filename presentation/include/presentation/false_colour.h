@@ -13,19 +13,19 @@
 // is written. Picks the fastest kernel this processor runs.
 void FalseColour(const cv::Mat& depth16, cv::Mat& bgr);
 
-// The two kernels behind FalseColour, byte-identical to each other. The AVX2
-// one may only be called where HasAvx2() is true.
+// How the AVX2 kernel writes: plain stores, or streaming (non-temporal)
+// stores around the caches.
+enum FalseColourStores { kStoresPlain, kStoresStreaming };
+
+// The kernels behind FalseColour, byte-identical to each other and to it, each
+// filling bgr as FalseColour does. The AVX2 one may only be called where
+// HasAvx2() is true.
 void FalseColourPortable(const cv::Mat& depth16, cv::Mat& bgr);
-void FalseColourAvx2(const cv::Mat& depth16, cv::Mat& bgr);
+void FalseColourAvx2(const cv::Mat& depth16, cv::Mat& bgr, FalseColourStores stores);
 bool HasAvx2();
 
-// Which kernel FalseColour uses: chosen from the processor, or forced (tests).
-enum FalseColourPath { kFalseColourAuto, kFalseColourPortable, kFalseColourAvx2 };
-void ForceFalseColourPath(FalseColourPath path);
-
-// How the AVX2 kernel writes: plain stores while the picture fits its share of
-// the last-level cache, streaming (non-temporal) stores around the caches from
-// FalseColourStreamingBytes() of picture on; or forced (tests, benchmarks).
-enum FalseColourStores { kStoresByCache, kStoresPlain, kStoresStreaming };
-void ForceFalseColourStores(FalseColourStores stores);
+// The stores FalseColour has the AVX2 kernel use for a picture of that many
+// bytes: plain while it fits its share of the last-level cache, streaming from
+// FalseColourStreamingBytes() on.
+FalseColourStores FalseColourStoresFor(std::size_t nPictureBytes);
 std::size_t FalseColourStreamingBytes();

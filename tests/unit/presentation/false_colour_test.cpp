@@ -1,6 +1,7 @@
-// The false colour: each kernel against a table of depth values, and both
-// kernels byte for byte against the straightforward loop for every width
-// modulo 32, continuous or not, with each of the AVX2 kernel's store policies.
+// The false colour: the entry point and each kernel (the AVX2 one with each of
+// its store policies) against a table of depth values, and byte for byte
+// against the straightforward loop for every width modulo 32, continuous or
+// not.
 #include "presentation/false_colour.h"
 
 #include "reference_pictures.h"
@@ -21,43 +22,19 @@ struct Kernel {
     bool bNeedsAvx2;
 };
 
-// The entry point on each of its forced paths as well as each kernel directly.
+// The entry point, and each kernel directly with each of its store policies.
 const Kernel kKernels[] = {
-    {"Chosen", [](const cv::Mat& d, cv::Mat& b) { FalseColour(d, b); }, false},
-    {"ForcedPortable",
-     [](const cv::Mat& d, cv::Mat& b) {
-         ForceFalseColourPath(kFalseColourPortable);
-         FalseColour(d, b);
-         ForceFalseColourPath(kFalseColourAuto);
-     },
-     false},
-    {"ForcedAvx2",
-     [](const cv::Mat& d, cv::Mat& b) {
-         ForceFalseColourPath(kFalseColourAvx2);
-         FalseColour(d, b);
-         ForceFalseColourPath(kFalseColourAuto);
-     },
-     true},
+    {"Chosen", FalseColour, false},
     {"Portable", FalseColourPortable, false},
-    {"Avx2", FalseColourAvx2, true},
+    {"Avx2PlainStores", [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresPlain); },
+     true},
+    {"Avx2StreamingStores",
+     [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresStreaming); }, true},
 };
 
 void PrintTo(const Kernel& kernel, std::ostream* os) {
     *os << kernel.name;
 }
-
-// Every store policy of the AVX2 kernel writes the same bytes; the portable
-// kernel ignores the policy.
-const FalseColourStores kStorePolicies[] = {kStoresByCache, kStoresPlain, kStoresStreaming};
-
-// Restores the store policy chosen from the cache when a test ends.
-class ForcedStores {
-public:
-    explicit ForcedStores(FalseColourStores stores) { ForceFalseColourStores(stores); }
-    ~ForcedStores() { ForceFalseColourStores(kStoresByCache); }
-    ForcedStores(const ForcedStores&) = delete;
-    ForcedStores& operator=(const ForcedStores&) = delete;
-};
 
 class FalseColourTest : public testing::TestWithParam<Kernel> {
 protected:
@@ -143,18 +120,14 @@ TEST_P(FalseColourTest, MatchesTheStraightforwardLoopForEveryWidth) {
 }
 
 TEST_P(FalseColourTest, MatchesTheStraightforwardLoopOnCameraSizedPictures) {
-    // Camera-sized pictures with each store policy; one size leaves a tail
-    // after the last full block of 32 pixels, one is a single short row.
+    // Camera-sized pictures; one size leaves a tail after the last full
+    // block of 32 pixels, one is a single short row.
     const cv::Size sizes[] = {{1280, 720}, {1920, 1080}, {1001, 721}, {45, 1}};
-    for (const FalseColourStores stores : kStorePolicies) {
-        const ForcedStores forced(stores);
-        for (const cv::Size& size : sizes) {
-            const cv::Mat depth = RandomDepth(size.height, size.width, 5u);
-            cv::Mat bgr(size, CV_8UC3, cv::Scalar(0xCD, 0xCD, 0xCD));
-            GetParam().run(depth, bgr);
-            EXPECT_TRUE(SameBytes(bgr, ReferenceFalseColour(depth)))
-                << size << " store policy " << stores;
-        }
+    for (const cv::Size& size : sizes) {
+        const cv::Mat depth = RandomDepth(size.height, size.width, 5u);
+        cv::Mat bgr(size, CV_8UC3, cv::Scalar(0xCD, 0xCD, 0xCD));
+        GetParam().run(depth, bgr);
+        EXPECT_TRUE(SameBytes(bgr, ReferenceFalseColour(depth))) << size;
     }
 }
 
@@ -164,19 +137,16 @@ TEST_P(FalseColourTest, ReadsAndWritesRowsWithGaps) {
     // Streaming stores need aligned rows, which these are not: the kernel
     // must fall back to plain ones.
     const cv::Mat wide = RandomDepth(9, 80, 7);
-    for (const FalseColourStores stores : kStorePolicies) {
-        const ForcedStores forced(stores);
-        cv::Mat canvas(9, 90, CV_8UC3, cv::Scalar(1, 2, 3));
-        for (int width : {1, 31, 33, 64}) {
-            const cv::Mat depth = wide(cv::Rect(3, 1, width, 7));
-            cv::Mat bgr = canvas(cv::Rect(5, 2, width, 7));
-            GetParam().run(depth, bgr);
-            EXPECT_TRUE(SameBytes(bgr, ReferenceFalseColour(depth))) << width << " " << stores;
-            // Nothing written outside the picture's own rows.
-            EXPECT_EQ(canvas.at<cv::Vec3b>(2, 4), cv::Vec3b(1, 2, 3)) << width;
-            EXPECT_EQ(canvas.at<cv::Vec3b>(2, 5 + width), cv::Vec3b(1, 2, 3)) << width;
-            EXPECT_EQ(canvas.at<cv::Vec3b>(1, 5), cv::Vec3b(1, 2, 3)) << width;
-        }
+    cv::Mat canvas(9, 90, CV_8UC3, cv::Scalar(1, 2, 3));
+    for (int width : {1, 31, 33, 64}) {
+        const cv::Mat depth = wide(cv::Rect(3, 1, width, 7));
+        cv::Mat bgr = canvas(cv::Rect(5, 2, width, 7));
+        GetParam().run(depth, bgr);
+        EXPECT_TRUE(SameBytes(bgr, ReferenceFalseColour(depth))) << width;
+        // Nothing written outside the picture's own rows.
+        EXPECT_EQ(canvas.at<cv::Vec3b>(2, 4), cv::Vec3b(1, 2, 3)) << width;
+        EXPECT_EQ(canvas.at<cv::Vec3b>(2, 5 + width), cv::Vec3b(1, 2, 3)) << width;
+        EXPECT_EQ(canvas.at<cv::Vec3b>(1, 5), cv::Vec3b(1, 2, 3)) << width;
     }
 }
 
