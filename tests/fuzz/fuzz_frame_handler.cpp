@@ -18,6 +18,7 @@
 #include "mv3d_rgbd.h"
 #include "presentation/depth_view.h"
 #include "presentation/frame_handler.h"
+#include "presentation/snapshot.h"
 
 #include <QApplication>
 
@@ -119,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const LRESULT result = HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), bSaveRequested);
+    // As the program does before it ends: a snapshot still being encoded when
+    // the process exits would meet the image library's codecs torn down.
+    FinishSnapshots();
     if (result != 0 || bSaveRequested != 0) {
         std::fprintf(stderr, "frame handler: result %ld, save flag %d after the call\n",
                      static_cast<long>(result), int{bSaveRequested});
