@@ -17,11 +17,7 @@ bool ConvertColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr) {
     return true;
 }
 
-bool ShowColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr) {
-    if (!ConvertColourEntry(entry, bgr)) {
-        return false;
-    }
+void ShowColourPicture(const cv::Mat& bgr) {
     cv::imshow("main", bgr);
     cv::waitKey(1);
-    return true;
 }
