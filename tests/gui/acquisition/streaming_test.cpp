@@ -4,11 +4,13 @@
 #include "mv3d_rgbd.h"
 #include "win32/win32.h"
 
+#include "event_wait.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 20000;
+constexpr auto kDeadline = std::chrono::seconds(20);
 
 // The smallest owner the worker accepts: a window and the two shared members.
 struct CTestOwner {
@@ -89,11 +91,8 @@ protected:
 
     // Runs the interface thread's events until the worker has reported its exit.
     static void RunUntilExit(const CTestOwner& owner) {
-        QElapsedTimer clock;
-        clock.start();
-        while (owner.m_nExitCount.load() == 0 && clock.elapsed() < kDeadlineMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        varnel::test::ProcessEventsUntil([&owner] { return owner.m_nExitCount.load() != 0; },
+                                         varnel::test::After(kDeadline));
     }
 
     std::filesystem::path m_log;
@@ -131,11 +130,8 @@ TEST_F(StreamingTest, WorkerEndsWhenItsWindowIsGone) {
 
     CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<CTestOwner>, &owner);
     ASSERT_NE(pThread, nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    while (recorder.frameNumbers.size() < 3 && clock.elapsed() < kDeadlineMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    varnel::test::ProcessEventsUntil([&recorder] { return recorder.frameNumbers.size() >= 3; },
+                                     varnel::test::After(kDeadline));
     ASSERT_GE(recorder.frameNumbers.size(), 3u);
     win32::DestroyWindowHandle(owner.m_hWnd);
     owner.m_bRunning = 0;

@@ -7,6 +7,8 @@
 
 #include "resource.h"
 
+#include "event_wait.h"
+
 #include "mfc/mfc.h"
 #include "win32/win32.h"
 
@@ -19,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,12 +103,8 @@ protected:
 
     // Runs the interface thread's events until pred holds (bounded).
     static bool WaitUntil(const std::function<bool()>& pred) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!pred() && clock.elapsed() < kDeadlineMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return pred();
+        return varnel::test::ProcessEventsUntil(
+            pred, varnel::test::After(std::chrono::milliseconds(kDeadlineMs)));
     }
 
     std::vector<std::string> Calls() const { return ReadLines(m_dir / "calls.log"); }
