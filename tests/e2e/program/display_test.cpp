@@ -97,7 +97,8 @@ TEST_P(NoDisplay, SaysWhichDisplayAndEndsBeforeAnyCameraCall) {
     EXPECT_EQ(*status, kFailed);
     EXPECT_EQ(program.Errors(), row.error + "\n");
     EXPECT_EQ(program.Lines(), std::vector<std::string>{});
-    EXPECT_EQ(ReadCallLog(log), std::vector<std::string>{}) << "the camera library was called";
+    EXPECT_EQ(test::ReadCallLog(log), std::vector<std::string>{})
+        << "the camera library was called";
 }
 
 std::string NoDisplayName(const testing::TestParamInfo<NoDisplayRow>& row) {

@@ -15,6 +15,11 @@
 
 namespace varnel::e2e {
 
+using test::FoldRepeats;
+using test::MalformedCallLines;
+using test::ReadCallLog;
+using test::WaitForCall;
+
 namespace {
 
 constexpr auto kStepTimeout = 10s;

@@ -51,7 +51,7 @@ void CheckStoppedWhole(const RecorderResult& run, const std::filesystem::path& d
 
     const std::vector<std::string> stamps = CheckRecording(dir);
     EXPECT_EQ(summary->written, stamps.size());
-    EXPECT_EQ(e2e::FoldRepeats(e2e::ReadCallLog(log)), kWholeSession);
+    EXPECT_EQ(test::FoldRepeats(test::ReadCallLog(log)), kWholeSession);
     if (!stamps.empty()) {
         EXPECT_TRUE(Replayable(dir));
     }

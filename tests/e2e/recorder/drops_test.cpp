@@ -35,7 +35,7 @@ TEST(RecorderDrops, SlowWritersDropFramesAndCountThem) {
     EXPECT_GT(stamps.size(), 0u);
     // Every frame the camera gave was either written or dropped, and the
     // fetch kept the camera's pace: about 90 frames in 3 s.
-    const std::vector<std::string> calls = e2e::ReadCallLog(log);
+    const std::vector<std::string> calls = test::ReadCallLog(log);
     const auto fetched =
         static_cast<unsigned long long>(std::count(calls.begin(), calls.end(), "FetchFrame 0"));
     EXPECT_EQ(summary->written + summary->dropped, fetched);

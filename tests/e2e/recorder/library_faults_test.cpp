@@ -119,7 +119,7 @@ TEST_P(RecorderLibraryFault, PrintsTheViewersLineReleasesAndFails) {
                     scratch.Path());
     EXPECT_EQ(run.status, (ExitStatus{true, 1, 0})) << run.errors;
     EXPECT_EQ(Normalised(run.errors), fault.lines);
-    EXPECT_EQ(e2e::FoldRepeats(e2e::ReadCallLog(log)), fault.calls);
+    EXPECT_EQ(test::FoldRepeats(test::ReadCallLog(log)), fault.calls);
     if (fault.framesKept < 0) {
         EXPECT_FALSE(std::filesystem::exists(dir / "rgb.txt"));
     } else {

@@ -48,11 +48,11 @@ TEST_P(RecorderStop, LeavesAWholeReplayableRecording) {
     ASSERT_TRUE(summary) << recorder.Errors();
     EXPECT_EQ(summary->written, stamps.size());
     // Every frame fetched was written (the queue was drained) or dropped.
-    const std::vector<std::string> calls = e2e::ReadCallLog(log);
+    const std::vector<std::string> calls = test::ReadCallLog(log);
     EXPECT_EQ(
         summary->written + summary->dropped,
         static_cast<unsigned long long>(std::count(calls.begin(), calls.end(), "FetchFrame 0")));
-    EXPECT_EQ(e2e::FoldRepeats(calls), kWholeSession);
+    EXPECT_EQ(test::FoldRepeats(calls), kWholeSession);
     EXPECT_TRUE(Replayable(dir));
 }
 

@@ -4,16 +4,17 @@
 #include "mv3d_rgbd.h"
 #include "win32/win32.h"
 
+#include "call_log.h"
 #include "event_wait.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,15 +30,10 @@ struct CTestOwner {
     std::atomic<int> m_nExitCount{0};
 };
 
-// Lines of the call log whose "Call status" is `text` (a fetch's line has its
-// timeout after the status).
+// Lines of the call log whose "Call status" is `text`.
 std::size_t CountLines(const std::filesystem::path& log, const std::string& text) {
-    std::ifstream in(log);
-    std::size_t n = 0;
-    for (std::string line; std::getline(in, line);) {
-        n += line == text || line.rfind(text + " ", 0) == 0 ? 1 : 0;
-    }
-    return n;
+    const std::vector<std::string> calls = varnel::test::ReadCallLog(log);
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), text));
 }
 
 // Records each frame as the interface thread sees it, and what the camera

@@ -1,11 +1,11 @@
 #include "worker_fixture.h"
 
 #include "bounded_wait.h"
+#include "call_log.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -15,12 +15,6 @@ using varnel::test::PollUntil;
 
 constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
-
-// "Call status" of a log line; what follows the status (a fetch's timeout) is dropped.
-std::string CallAndStatus(const std::string& line) {
-    const std::size_t space = line.find(' ');
-    return space == std::string::npos ? line : line.substr(0, line.find(' ', space + 1));
-}
 
 } // namespace
 
@@ -97,21 +91,9 @@ std::vector<std::string> WorkerTest::ConsoleLines() {
 }
 
 std::vector<std::string> WorkerTest::CallLog() const {
-    std::vector<std::string> lines;
-    std::ifstream log(m_logPath);
-    for (std::string line; std::getline(log, line);) {
-        lines.push_back(CallAndStatus(line));
-    }
-    return lines;
+    return varnel::test::ReadCallLog(m_logPath);
 }
 
 std::vector<std::string> WorkerTest::FetchTimeouts() const {
-    std::vector<std::string> timeouts;
-    std::ifstream log(m_logPath);
-    for (std::string call, status, rest; log >> call >> status && std::getline(log, rest);) {
-        if (call == "FetchFrame") {
-            timeouts.push_back(rest.empty() ? "" : rest.substr(1));
-        }
-    }
-    return timeouts;
+    return varnel::test::FetchTimeouts(m_logPath);
 }

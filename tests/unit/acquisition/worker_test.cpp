@@ -1,5 +1,7 @@
 #include "worker_fixture.h"
 
+#include "call_log.h"
+
 #include <gmock/gmock.h>
 
 #include <regex>
@@ -7,18 +9,8 @@
 namespace {
 
 using testing::ElementsAreArray;
-
-// Consecutive identical calls (a stream of fetches) count as one, so that a
-// row states the order of calls, not how many frames happened to arrive.
-std::vector<std::string> Collapsed(const std::vector<std::string>& calls) {
-    std::vector<std::string> out;
-    for (const std::string& call : calls) {
-        if (out.empty() || out.back() != call) {
-            out.push_back(call);
-        }
-    }
-    return out;
-}
+// Consecutive identical calls (a stream of fetches) count as one.
+using varnel::test::FoldRepeats;
 
 // Console lines with the camera list lines replaced by a marker, so rows need
 // not spell out the simulated camera's serial numbers and names.
@@ -120,7 +112,7 @@ TEST_P(WorkerFailureTest, ReportsReleasesAndExits) {
     }
     StopAndJoin();
     EXPECT_THAT(Normalised(ConsoleLines()), ElementsAreArray(row.lines));
-    EXPECT_THAT(Collapsed(CallLog()), ElementsAreArray(row.calls));
+    EXPECT_THAT(FoldRepeats(CallLog()), ElementsAreArray(row.calls));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, WorkerFailureTest, testing::ValuesIn(kFailureRows),
@@ -133,7 +125,7 @@ TEST_F(WorkerTest, FlagAlreadyClearedWhenTheStreamStartsFetchesNothing) {
     const std::vector<std::string> calls = CallLog();
     EXPECT_THAT(calls, testing::Not(testing::Contains(testing::StartsWith("FetchFrame"))));
     EXPECT_THAT(
-        Collapsed(calls),
+        FoldRepeats(calls),
         ElementsAreArray({"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
                           "OpenDevice 0", "Start 0", "Stop 0", "CloseDevice 0", "Release 0"}));
 }
@@ -161,7 +153,7 @@ TEST_F(WorkerTest, CameraThatStopsSendingEndsSilentlyOnceFlagCleared) {
     EXPECT_THAT(Normalised(lines),
                 ElementsAreArray({"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>",
                                   "Stop()...\n", "Thread exit...\n"}));
-    EXPECT_THAT(Collapsed(CallLog()),
+    EXPECT_THAT(FoldRepeats(CallLog()),
                 ElementsAreArray({"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0",
                                   "GetDeviceList 0", "OpenDevice 0", "Start 0", "FetchFrame 0",
                                   "FetchFrame -5", "Stop 0", "CloseDevice 0", "Release 0"}));
@@ -178,7 +170,7 @@ TEST_F(WorkerTest, UnpluggedCameraStillReleasesTheLibrary) {
         Normalised(ConsoleLines()),
         ElementsAreArray({"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "Stop()...\n",
                           "ERR stop()\n", "ERR CloseDevice()\n", "Thread exit...\n"}));
-    const std::vector<std::string> calls = Collapsed(CallLog());
+    const std::vector<std::string> calls = FoldRepeats(CallLog());
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "Release 0");
 }

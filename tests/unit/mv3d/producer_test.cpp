@@ -7,6 +7,7 @@
 #include "bounded_wait.h"
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <set>
 #include <thread>
