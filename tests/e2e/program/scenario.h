@@ -3,6 +3,7 @@
 // exit status). A session runs the program for one row and checks it.
 #pragma once
 
+#include "call_failures.h"
 #include "call_log.h"
 #include "console.h"
 #include "desktop.h"
@@ -122,16 +123,15 @@ struct Scenario {
 void PrintTo(const Scenario& scenario, std::ostream* out);
 std::string ScenarioName(const testing::TestParamInfo<Scenario>& info);
 
-// Console lines the scenarios share.
+// Console lines the scenarios share: the program's own first and last, and the worker's.
 namespace text {
 inline const std::string kStarting = "starting...\n";
-inline const std::string kThreadRunning = "Thread running...\n";
-inline const std::string kDll = "DLL: 1.0.0\n";
-inline const std::string kUsbCamera =
-    "Index[0]. SerialNum[VS00000001] UsbProtocol[300] Name[Varnel Sim RGBD USB 0].\r\n";
-inline const std::string kStop = "Stop()...\n";
-inline const std::string kThreadExit = "Thread exit...\n";
 inline const std::string kBye = "Bye\n";
+using test::worker_line::kDll;
+using test::worker_line::kStop;
+using test::worker_line::kThreadExit;
+using test::worker_line::kThreadRunning;
+using test::worker_line::kUsbCamera;
 } // namespace text
 
 // The calls of a whole session with one camera that streamed and was closed.
