@@ -449,6 +449,14 @@ std::string Session::Transcript() const {
     return out.str();
 }
 
+void Session::CloseAndFinish() {
+    Perform(step::Close{});
+    Finish();
+    if (testing::Test::HasFailure()) {
+        ADD_FAILURE() << Transcript();
+    }
+}
+
 void RunScenario(const Scenario& scenario) {
     Session session(scenario);
     if (!session.WaitForDialog(After(kStartup))) {

@@ -164,6 +164,9 @@ public:
     void Perform(const Step& step);
     // Waits for the end and checks every expectation of the scenario.
     void Finish();
+    // The end of a test that drove the session itself: the dialog's close box, Finish(), and
+    // the transcript with any failure the test has had.
+    void CloseAndFinish();
 
     std::string Transcript() const;
 
