@@ -7,8 +7,8 @@
 
 inline testing::AssertionResult SameBytes(const cv::Mat& actual, const cv::Mat& expected) {
     if (actual.type() != CV_8UC3 || actual.size() != expected.size()) {
-        return testing::AssertionFailure() << "type " << actual.type() << " size "
-                                           << actual.size() << ", expected " << expected.size();
+        return testing::AssertionFailure() << "type " << actual.type() << " size " << actual.size()
+                                           << ", expected " << expected.size();
     }
     for (int y = 0; y < expected.rows; ++y) {
         for (int x = 0; x < expected.cols; ++x) {
