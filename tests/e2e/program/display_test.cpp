@@ -79,8 +79,8 @@ class NoDisplay : public testing::TestWithParam<NoDisplayRow> {};
 
 TEST_P(NoDisplay, SaysWhichDisplayAndEndsBeforeAnyCameraCall) {
     const NoDisplayRow& row = GetParam();
-    ScratchDir cwd("varnel-e2e-cwd");
-    ScratchDir logDir("varnel-e2e-log");
+    test::ScratchFolder cwd("varnel-e2e-cwd");
+    test::ScratchFolder logDir("varnel-e2e-log");
     const auto log = logDir.Path() / "calls.log";
     LaunchOptions options;
     options.program = VARNEL_PROGRAM;

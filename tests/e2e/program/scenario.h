@@ -9,8 +9,8 @@
 #include "desktop.h"
 #include "private_display.h"
 #include "program.h"
-#include "scratch_dir.h"
 #include "snapshots.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -178,8 +178,8 @@ private:
     const Scenario& m_scenario;
     std::unique_ptr<PrivateDisplay> m_ownDisplay;
     std::string m_displayName;
-    ScratchDir m_cwd{"varnel-e2e-cwd"};
-    ScratchDir m_logDir{"varnel-e2e-log"};
+    test::ScratchFolder m_cwd{"varnel-e2e-cwd"};
+    test::ScratchFolder m_logDir{"varnel-e2e-log"};
     std::filesystem::path m_logPath;
     cv::Size m_depthSize;
     cv::Size m_colourSize;

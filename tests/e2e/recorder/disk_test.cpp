@@ -4,7 +4,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ void CheckStoppedWhole(const RecorderResult& run, const std::filesystem::path& d
 }
 
 TEST(RecorderDisk, AFullDiskStopsTheRecordingAndKeepsWhatIsWritten) {
-    e2e::ScratchDir scratch("varnel-record-disk");
+    test::ScratchFolder scratch("varnel-record-disk");
     const auto mountPoint = scratch.Path() / "disk";
     const TinyDisk disk(mountPoint, "3m");
     const auto dir = mountPoint / "take";
@@ -115,7 +115,7 @@ class RecorderWriterFailure : public testing::TestWithParam<WriterFailure> {};
 
 TEST_P(RecorderWriterFailure, StopsTheRecordingAndKeepsWhatIsWritten) {
     const WriterFailure& row = GetParam();
-    e2e::ScratchDir scratch("varnel-record-fails");
+    test::ScratchFolder scratch("varnel-record-fails");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
     std::vector<std::string> args = row.options;

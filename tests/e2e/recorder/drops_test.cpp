@@ -3,7 +3,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace varnel::record_test {
 namespace {
 
 TEST(RecorderDrops, SlowWritersDropFramesAndCountThem) {
-    e2e::ScratchDir scratch("varnel-record-drops");
+    test::ScratchFolder scratch("varnel-record-drops");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
     // 150 ms a picture: each writer manages about three frames a second,

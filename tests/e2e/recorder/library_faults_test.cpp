@@ -4,7 +4,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ class RecorderLibraryFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(RecorderLibraryFault, PrintsTheViewersLineReleasesAndFails) {
     const Fault& fault = GetParam();
-    e2e::ScratchDir scratch("varnel-record-fault");
+    test::ScratchFolder scratch("varnel-record-fault");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
     const RecorderResult run =

@@ -4,7 +4,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::size_t PicturesIn(const std::filesystem::path& dir) {
 class RecorderStop : public testing::TestWithParam<int> {};
 
 TEST_P(RecorderStop, LeavesAWholeReplayableRecording) {
-    e2e::ScratchDir scratch("varnel-record-stop");
+    test::ScratchFolder scratch("varnel-record-stop");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
     RecorderProcess recorder(
