@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t nBytes = sizeof(Mv3dDeviceRecord) * nRoom;
     std::unique_ptr<Mv3dDeviceRecord[]> heapList;
-    std::unique_ptr<CGuardedBlock> guardedList;
+    std::unique_ptr<varnel::test::GuardedBlock> guardedList;
     Mv3dDeviceRecord* pList = nullptr;
     if ((flags & 1u) == 0 && (flags & 2u) != 0) {
         // Records are 272 bytes, a multiple of 16: the block's start keeps
         // the records' alignment.
-        guardedList = std::make_unique<CGuardedBlock>(nBytes);
+        guardedList = std::make_unique<varnel::test::GuardedBlock>(nBytes);
         pList = reinterpret_cast<Mv3dDeviceRecord*>(guardedList->Data());
     } else if ((flags & 1u) == 0) {
         heapList.reset(new Mv3dDeviceRecord[nRoom]);

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mv3dFrameRecord frame{};
     frame.imageCount = input.Value<std::uint32_t>();
     std::unique_ptr<std::uint8_t[]> heapBlocks[MV3D_MAX_IMAGES];
-    std::unique_ptr<CGuardedBlock> guardedBlocks[MV3D_MAX_IMAGES];
+    std::unique_ptr<varnel::test::GuardedBlock> guardedBlocks[MV3D_MAX_IMAGES];
     for (std::size_t i = 0; i < MV3D_MAX_IMAGES && input.Remaining() != 0; ++i) {
         Mv3dImageEntry& entry = frame.images[i];
         const std::uint8_t kind = input.Byte();
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::uint8_t* pPixels = nullptr;
         if ((kind & 8u) != 0) {
-            guardedBlocks[i] = std::make_unique<CGuardedBlock>(nBytes);
+            guardedBlocks[i] = std::make_unique<varnel::test::GuardedBlock>(nBytes);
             pPixels = guardedBlocks[i]->Data();
         } else {
             // new[] of 0 bytes still gives an address, and no byte may be read there.

@@ -6,7 +6,7 @@
 #include "deadline.h"
 #include "desktop.h"
 #include "program.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 #include "tool.h"
 
 #include <gtest/gtest.h>
@@ -74,12 +74,12 @@ protected:
     }
 
 private:
-    ScratchDir m_root{"varnel-package-root"};
+    test::ScratchFolder m_root{"varnel-package-root"};
 };
 
 TEST_F(UnpackedPackage, HoldsEverythingTheInstallRulesInstall) {
     // What a plain `cmake --install` of this tree into /usr puts on the machine.
-    ScratchDir installed("varnel-package-install");
+    test::ScratchFolder installed("varnel-package-install");
     const ToolResult install =
         RunTool({"env", "DESTDIR=" + installed.Path().string(), VARNEL_CMAKE_COMMAND, "--install",
                  VARNEL_BINARY_DIR, "--prefix", "/usr"},
@@ -149,7 +149,7 @@ TEST_F(UnpackedPackage, EveryProgramFindsItsLibrariesFromTheRoot) {
 }
 
 TEST_F(UnpackedPackage, ProgramRunsOnTheSimulatedCameraToItsBye) {
-    ScratchDir cwd("varnel-package-cwd");
+    test::ScratchFolder cwd("varnel-package-cwd");
     Program program({.program = Root() / "usr/bin/varnel",
                      .workingDirectory = cwd.Path(),
                      .environment = {{"MV3D_SIM", "fps=30;depth=160x120;colour=320x240"},

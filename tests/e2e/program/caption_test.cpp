@@ -57,8 +57,7 @@ TEST(DialogCaption, ReachesTheXServerEmpty) {
         const std::string line = ReadProperty(*dialog, property);
         EXPECT_TRUE(IsEmptyName(line, property)) << line;
     }
-    session.Perform(step::Close{});
-    session.Finish();
+    session.CloseAndFinish();
 }
 
 } // namespace

@@ -79,8 +79,8 @@ class NoDisplay : public testing::TestWithParam<NoDisplayRow> {};
 
 TEST_P(NoDisplay, SaysWhichDisplayAndEndsBeforeAnyCameraCall) {
     const NoDisplayRow& row = GetParam();
-    ScratchDir cwd("varnel-e2e-cwd");
-    ScratchDir logDir("varnel-e2e-log");
+    test::ScratchFolder cwd("varnel-e2e-cwd");
+    test::ScratchFolder logDir("varnel-e2e-log");
     const auto log = logDir.Path() / "calls.log";
     LaunchOptions options;
     options.program = VARNEL_PROGRAM;
@@ -97,7 +97,8 @@ TEST_P(NoDisplay, SaysWhichDisplayAndEndsBeforeAnyCameraCall) {
     EXPECT_EQ(*status, kFailed);
     EXPECT_EQ(program.Errors(), row.error + "\n");
     EXPECT_EQ(program.Lines(), std::vector<std::string>{});
-    EXPECT_EQ(ReadCallLog(log), std::vector<std::string>{}) << "the camera library was called";
+    EXPECT_EQ(test::ReadCallLog(log), std::vector<std::string>{})
+        << "the camera library was called";
 }
 
 std::string NoDisplayName(const testing::TestParamInfo<NoDisplayRow>& row) {

@@ -3,6 +3,10 @@
 // the first close request.
 #include "scenario.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace varnel::e2e {
 namespace {
 
@@ -17,82 +21,50 @@ std::string PadField(const std::string& text, std::size_t width) {
     return text + std::string(width - text.size(), '.');
 }
 
-const Scenario kRows[] = {
-    {.name = "InitializeRefused",
-     .sim = "fail=Initialize",
-     .steps = kCloseAfterWorkerExit,
-     .lines = {kStarting, kThreadRunning, "ERR RGBD_Initialize()\n", kThreadExit, kBye},
-     .calls = {"Initialize -1"}},
+// The camera for a row whose stream runs: small pictures at the usual rate.
+const std::string kSmallStream = ";fps=30;depth=160x120;colour=320x240";
+
+// The whole program around the worker's row: its own first and last lines, and the stream
+// left to run until the worker has fetched something (a refused fetch, or a few frames).
+Scenario WholeProgram(const test::CallFailure& failure) {
+    Scenario row{.name = failure.call + "Refused", .sim = failure.Sim()};
+    row.lines.push_back(kStarting);
+    row.lines.insert(row.lines.end(), failure.lines.begin(), failure.lines.end());
+    row.lines.push_back(kBye);
+    switch (failure.when) {
+    case test::RefusedWhen::Opening:
+        row.steps = kCloseAfterWorkerExit;
+        row.calls = failure.calls;
+        break;
+    case test::RefusedWhen::Streaming:
+        row.sim += kSmallStream;
+        row.steps = {step::WaitCall{failure.call + " " + std::to_string(failure.status)},
+                     step::Close{}};
+        row.calls = failure.calls;
+        break;
+    case test::RefusedWhen::Closing:
+        row.sim += kSmallStream;
+        row.steps = kStreamThenClose;
+        row.readouts = SomeReadouts();
+        row.calls = failure.CallsAfterFrames();
+        break;
+    }
+    return row;
+}
+
+// Rows of the whole program alone: settings and cameras rather than refused calls.
+const Scenario kProgramRows[] = {
     {.name = "MalformedSettingRefusesInitialize",
      .sim = "bogus",
      .steps = kCloseAfterWorkerExit,
      .lines = {kStarting, kThreadRunning, "ERR RGBD_Initialize()\n", kThreadExit, kBye},
      .calls = {"Initialize -7"},
      .errors = {"MV3D_SIM: bad item 'bogus': expected key=value"}},
-    {.name = "GetSDKVersionRefused",
-     .sim = "fail=GetSDKVersion",
-     .steps = kCloseAfterWorkerExit,
-     .lines = {kStarting, kThreadRunning, "ERR RGBD_GetSDKVersion()\n", kThreadExit, kBye},
-     .calls = {"Initialize 0", "GetSDKVersion -1", "Release 0"}},
-    {.name = "GetDeviceNumberRefused",
-     .sim = "fail=GetDeviceNumber:-3",
-     .steps = kCloseAfterWorkerExit,
-     .lines = {kStarting, kThreadRunning, kDll, "ERR GetDeviceNumber() zero\n", kThreadExit, kBye},
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber -3", "Release 0"}},
     {.name = "NoCamera",
      .sim = "devices=",
      .steps = kCloseAfterWorkerExit,
      .lines = {kStarting, kThreadRunning, kDll, "ERR GetDeviceNumber() zero\n", kThreadExit, kBye},
      .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "Release 0"}},
-    {.name = "GetDeviceListRefused",
-     .sim = "fail=GetDeviceList",
-     .steps = kCloseAfterWorkerExit,
-     .lines = {kStarting, kThreadRunning, kDll, "ERR OpenDevice()\n", kThreadExit, kBye},
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList -1",
-               "Release 0"}},
-    {.name = "OpenDeviceRefused",
-     .sim = "fail=OpenDevice",
-     .steps = kCloseAfterWorkerExit,
-     .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, "ERR OpenDevice()\n", kThreadExit,
-               kBye},
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
-               "OpenDevice -1", "Release 0"}},
-    {.name = "StartRefused",
-     .sim = "fail=Start",
-     .steps = kCloseAfterWorkerExit,
-     .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, "ERR Start()\n", kThreadExit, kBye},
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
-               "OpenDevice 0", "Start -1", "CloseDevice 0", "Release 0"}},
-    {.name = "EveryFetchRefused",
-     .sim = "fail=FetchFrame;fps=30;depth=160x120;colour=320x240",
-     .steps = {step::WaitCall{"FetchFrame -1"}, step::Close{}},
-     .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
-               "OpenDevice 0", "Start 0", "FetchFrame -1", "Stop 0", "CloseDevice 0", "Release 0"}},
-    {.name = "StopRefused",
-     .sim = "fail=Stop;fps=30;depth=160x120;colour=320x240",
-     .steps = kStreamThenClose,
-     .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, "ERR stop()\n", kThreadExit,
-               kBye},
-     .readouts = SomeReadouts(),
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
-               "OpenDevice 0", "Start 0", "FetchFrame 0", "Stop -1", "CloseDevice 0", "Release 0"}},
-    {.name = "CloseDeviceRefused",
-     .sim = "fail=CloseDevice;fps=30;depth=160x120;colour=320x240",
-     .steps = kStreamThenClose,
-     .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, "ERR CloseDevice()\n",
-               kThreadExit, kBye},
-     .readouts = SomeReadouts(),
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
-               "OpenDevice 0", "Start 0", "FetchFrame 0", "Stop 0", "CloseDevice -1", "Release 0"}},
-    {.name = "ReleaseRefused",
-     .sim = "fail=Release;fps=30;depth=160x120;colour=320x240",
-     .steps = kStreamThenClose,
-     .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, "ERR Release()\n", kThreadExit,
-               kBye},
-     .readouts = SomeReadouts(),
-     .calls = {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
-               "OpenDevice 0", "Start 0", "FetchFrame 0", "Stop 0", "CloseDevice 0", "Release -1"}},
     {.name = "EveryCameraKindListedFirstOpened",
      .sim = "devices=net,usb,netusb,unknown;version=2.7.13;fps=30;depth=160x120;colour=320x240",
      .steps = kStreamThenClose,
@@ -121,6 +93,17 @@ const Scenario kRows[] = {
      .readouts = SomeReadouts(),
      .calls = StreamingCalls()},
 };
+
+std::vector<Scenario> Rows() {
+    std::vector<Scenario> rows;
+    for (const test::CallFailure& failure : test::CallFailures()) {
+        rows.push_back(WholeProgram(failure));
+    }
+    rows.insert(rows.end(), std::begin(kProgramRows), std::end(kProgramRows));
+    return rows;
+}
+
+const std::vector<Scenario> kRows = Rows();
 
 class LibraryFaults : public ScenarioTest {};
 

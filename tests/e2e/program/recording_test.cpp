@@ -174,11 +174,7 @@ TEST(RecordedCamera, ReadoutSnapshotsAndWindowShowTheRecordedDepth) {
         EXPECT_LT(meanDiff[c], 8.0) << "colour snapshot differs from frame " << *frame;
     }
 
-    session.Perform(step::Close{});
-    session.Finish();
-    if (HasFailure()) {
-        ADD_FAILURE() << session.Transcript();
-    }
+    session.CloseAndFinish();
 }
 
 } // namespace

@@ -15,6 +15,11 @@
 
 namespace varnel::e2e {
 
+using test::FoldRepeats;
+using test::MalformedCallLines;
+using test::ReadCallLog;
+using test::WaitForCall;
+
 namespace {
 
 constexpr auto kStepTimeout = 10s;
@@ -442,6 +447,14 @@ std::string Session::Transcript() const {
         out << call << "\n";
     }
     return out.str();
+}
+
+void Session::CloseAndFinish() {
+    Perform(step::Close{});
+    Finish();
+    if (testing::Test::HasFailure()) {
+        ADD_FAILURE() << Transcript();
+    }
 }
 
 void RunScenario(const Scenario& scenario) {

@@ -3,13 +3,14 @@
 // exit status). A session runs the program for one row and checks it.
 #pragma once
 
+#include "call_failures.h"
 #include "call_log.h"
 #include "console.h"
 #include "desktop.h"
 #include "private_display.h"
 #include "program.h"
-#include "scratch_dir.h"
 #include "snapshots.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -122,16 +123,15 @@ struct Scenario {
 void PrintTo(const Scenario& scenario, std::ostream* out);
 std::string ScenarioName(const testing::TestParamInfo<Scenario>& info);
 
-// Console lines the scenarios share.
+// Console lines the scenarios share: the program's own first and last, and the worker's.
 namespace text {
 inline const std::string kStarting = "starting...\n";
-inline const std::string kThreadRunning = "Thread running...\n";
-inline const std::string kDll = "DLL: 1.0.0\n";
-inline const std::string kUsbCamera =
-    "Index[0]. SerialNum[VS00000001] UsbProtocol[300] Name[Varnel Sim RGBD USB 0].\r\n";
-inline const std::string kStop = "Stop()...\n";
-inline const std::string kThreadExit = "Thread exit...\n";
 inline const std::string kBye = "Bye\n";
+using test::worker_line::kDll;
+using test::worker_line::kStop;
+using test::worker_line::kThreadExit;
+using test::worker_line::kThreadRunning;
+using test::worker_line::kUsbCamera;
 } // namespace text
 
 // The calls of a whole session with one camera that streamed and was closed.
@@ -164,6 +164,9 @@ public:
     void Perform(const Step& step);
     // Waits for the end and checks every expectation of the scenario.
     void Finish();
+    // The end of a test that drove the session itself: the dialog's close box, Finish(), and
+    // the transcript with any failure the test has had.
+    void CloseAndFinish();
 
     std::string Transcript() const;
 
@@ -175,8 +178,8 @@ private:
     const Scenario& m_scenario;
     std::unique_ptr<PrivateDisplay> m_ownDisplay;
     std::string m_displayName;
-    ScratchDir m_cwd{"varnel-e2e-cwd"};
-    ScratchDir m_logDir{"varnel-e2e-log"};
+    test::ScratchFolder m_cwd{"varnel-e2e-cwd"};
+    test::ScratchFolder m_logDir{"varnel-e2e-log"};
     std::filesystem::path m_logPath;
     cv::Size m_depthSize;
     cv::Size m_colourSize;

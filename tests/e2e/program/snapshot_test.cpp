@@ -40,7 +40,7 @@ public:
     std::string Sim() const { return "fps=5;source=" + m_dir.Path().string(); }
 
 private:
-    ScratchDir m_dir{"varnel-e2e-large"};
+    test::ScratchFolder m_dir{"varnel-e2e-large"};
 };
 
 // Made once for the executable, removed at its end.

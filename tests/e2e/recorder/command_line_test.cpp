@@ -3,7 +3,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ const BadLine kBadLines[] = {
 class RecorderCommandLine : public testing::TestWithParam<BadLine> {};
 
 TEST_P(RecorderCommandLine, IsRefusedWithTheUsageBeforeTheCamera) {
-    e2e::ScratchDir scratch("varnel-record-args");
+    test::ScratchFolder scratch("varnel-record-args");
     std::vector<std::string> args = GetParam().args;
     for (std::string& arg : args) {
         if (arg == "DIR") {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RecorderCommandLine, testing::ValuesIn(kBadLines
                          });
 
 TEST(RecorderCommandLineHelp, PrintsTheUsageAndSucceeds) {
-    e2e::ScratchDir scratch("varnel-record-help");
+    test::ScratchFolder scratch("varnel-record-help");
     const RecorderResult run = RunRecorder({.args = {"--help"}}, scratch.Path());
     EXPECT_TRUE(run.status.Clean());
     EXPECT_EQ(run.output, kUsage);
@@ -69,7 +69,7 @@ TEST(RecorderCommandLineHelp, PrintsTheUsageAndSucceeds) {
 }
 
 TEST(RecorderFolder, AFolderUnderAFileIsRefusedBeforeTheCamera) {
-    e2e::ScratchDir scratch("varnel-record-folder");
+    test::ScratchFolder scratch("varnel-record-folder");
     std::ofstream(scratch.Path() / "file") << "not a folder";
     const auto dir = scratch.Path() / "file" / "take";
     const auto log = scratch.Path() / "calls.log";
@@ -81,7 +81,7 @@ TEST(RecorderFolder, AFolderUnderAFileIsRefusedBeforeTheCamera) {
 }
 
 TEST(RecorderFolder, AnEarlierRecordingIsKeptUnlessForced) {
-    e2e::ScratchDir scratch("varnel-record-force");
+    test::ScratchFolder scratch("varnel-record-force");
     const auto dir = scratch.Path() / "take";
     ASSERT_TRUE(
         RunRecorder({.args = {"--frames", "3", dir.string()}, .sim = kSmall}, scratch.Path())

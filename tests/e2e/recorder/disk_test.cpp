@@ -4,12 +4,16 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
+#include <string>
 #include <sys/mount.h>
+#include <utility>
+#include <vector>
 
 namespace varnel::record_test {
 namespace {
@@ -51,14 +55,14 @@ void CheckStoppedWhole(const RecorderResult& run, const std::filesystem::path& d
 
     const std::vector<std::string> stamps = CheckRecording(dir);
     EXPECT_EQ(summary->written, stamps.size());
-    EXPECT_EQ(e2e::FoldRepeats(e2e::ReadCallLog(log)), kWholeSession);
+    EXPECT_EQ(test::FoldRepeats(test::ReadCallLog(log)), kWholeSession);
     if (!stamps.empty()) {
         EXPECT_TRUE(Replayable(dir));
     }
 }
 
 TEST(RecorderDisk, AFullDiskStopsTheRecordingAndKeepsWhatIsWritten) {
-    e2e::ScratchDir scratch("varnel-record-disk");
+    test::ScratchFolder scratch("varnel-record-disk");
     const auto mountPoint = scratch.Path() / "disk";
     const TinyDisk disk(mountPoint, "3m");
     const auto dir = mountPoint / "take";
@@ -77,39 +81,57 @@ TEST(RecorderDisk, AFullDiskStopsTheRecordingAndKeepsWhatIsWritten) {
     EXPECT_GT(CheckRecording(dir).size(), 0u);
 }
 
-// An odd number of pictures written before the failure: some frame has one
-// file on disk and not the other, and that file must go.
-TEST(RecorderDisk, AFrameHalfWrittenLeavesNoFile) {
-    e2e::ScratchDir scratch("varnel-record-half");
-    const auto dir = scratch.Path() / "take";
-    const auto log = scratch.Path() / "calls.log";
-    const RecorderResult run = RunRecorder({.program = RecorderWithSeams(),
-                                            .args = {dir.string()},
-                                            .sim = "fps=30;depth=160x120;colour=320x240",
-                                            .callLog = log,
-                                            .environment = {{"VARNEL_RECORD_FAIL_AFTER", "5"}}},
-                                           scratch.Path());
-    CheckStoppedWhole(run, dir, log);
-    EXPECT_LE(CheckRecording(dir).size(), 2u);
+// A writer that fails part-way, in the tests' build of the program, at moments
+// a real disk can pick too.
+struct WriterFailure {
+    const char* name;
+    std::vector<std::string> options = {}; // before the folder
+    std::string sim;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::size_t maxFrames; // the most frames that can be whole on disk
+};
+
+void PrintTo(const WriterFailure& row, std::ostream* out) {
+    *out << row.name;
 }
 
-// All frames asked for are queued before the first write fails: the failure
-// still ends the program with its line and status.
-TEST(RecorderDisk, AFailureWhileTheQueueIsWrittenOutStillFails) {
-    e2e::ScratchDir scratch("varnel-record-late");
+const WriterFailure kWriterFailures[] = {
+    // An odd number of pictures written before the failure: some frame has one
+    // file on disk and not the other, and that file must go.
+    {.name = "AFrameHalfWrittenLeavesNoFile",
+     .sim = "fps=30;depth=160x120;colour=320x240",
+     .environment = {{"VARNEL_RECORD_FAIL_AFTER", "5"}},
+     .maxFrames = 2},
+    // All frames asked for are queued before the first write fails: the failure
+    // still ends the program with its line and status.
+    {.name = "AFailureWhileTheQueueIsWrittenOutStillFails",
+     .options = {"--frames", "3"},
+     .sim = "fps=0;depth=160x120;colour=320x240",
+     .environment = {{"VARNEL_RECORD_FAIL_AFTER", "4"}, {"VARNEL_RECORD_WRITE_DELAY_MS", "100"}},
+     .maxFrames = 2},
+};
+
+class RecorderWriterFailure : public testing::TestWithParam<WriterFailure> {};
+
+TEST_P(RecorderWriterFailure, StopsTheRecordingAndKeepsWhatIsWritten) {
+    const WriterFailure& row = GetParam();
+    test::ScratchFolder scratch("varnel-record-fails");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
-    const RecorderResult run =
-        RunRecorder({.program = RecorderWithSeams(),
-                     .args = {"--frames", "3", dir.string()},
-                     .sim = "fps=0;depth=160x120;colour=320x240",
-                     .callLog = log,
-                     .environment = {{"VARNEL_RECORD_FAIL_AFTER", "4"},
-                                     {"VARNEL_RECORD_WRITE_DELAY_MS", "100"}}},
-                    scratch.Path());
+    std::vector<std::string> args = row.options;
+    args.push_back(dir.string());
+    const RecorderResult run = RunRecorder({.program = RecorderWithSeams(),
+                                            .args = args,
+                                            .sim = row.sim,
+                                            .callLog = log,
+                                            .environment = row.environment},
+                                           scratch.Path());
     CheckStoppedWhole(run, dir, log);
-    EXPECT_LE(CheckRecording(dir).size(), 2u);
+    EXPECT_LE(CheckRecording(dir).size(), row.maxFrames);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecorderWriterFailure, testing::ValuesIn(kWriterFailures),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace varnel::record_test

@@ -3,7 +3,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace varnel::record_test {
 namespace {
 
 TEST(RecorderDrops, SlowWritersDropFramesAndCountThem) {
-    e2e::ScratchDir scratch("varnel-record-drops");
+    test::ScratchFolder scratch("varnel-record-drops");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
     // 150 ms a picture: each writer manages about three frames a second,
@@ -35,7 +35,7 @@ TEST(RecorderDrops, SlowWritersDropFramesAndCountThem) {
     EXPECT_GT(stamps.size(), 0u);
     // Every frame the camera gave was either written or dropped, and the
     // fetch kept the camera's pace: about 90 frames in 3 s.
-    const std::vector<std::string> calls = e2e::ReadCallLog(log);
+    const std::vector<std::string> calls = test::ReadCallLog(log);
     const auto fetched =
         static_cast<unsigned long long>(std::count(calls.begin(), calls.end(), "FetchFrame 0"));
     EXPECT_EQ(summary->written + summary->dropped, fetched);

@@ -4,7 +4,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ class RecorderLibraryFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(RecorderLibraryFault, PrintsTheViewersLineReleasesAndFails) {
     const Fault& fault = GetParam();
-    e2e::ScratchDir scratch("varnel-record-fault");
+    test::ScratchFolder scratch("varnel-record-fault");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
     const RecorderResult run =
@@ -119,7 +119,7 @@ TEST_P(RecorderLibraryFault, PrintsTheViewersLineReleasesAndFails) {
                     scratch.Path());
     EXPECT_EQ(run.status, (ExitStatus{true, 1, 0})) << run.errors;
     EXPECT_EQ(Normalised(run.errors), fault.lines);
-    EXPECT_EQ(e2e::FoldRepeats(e2e::ReadCallLog(log)), fault.calls);
+    EXPECT_EQ(test::FoldRepeats(test::ReadCallLog(log)), fault.calls);
     if (fault.framesKept < 0) {
         EXPECT_FALSE(std::filesystem::exists(dir / "rgb.txt"));
     } else {

@@ -3,7 +3,7 @@
 // to BGR and back allows. Also checks the files against the index files.
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -24,7 +24,7 @@ constexpr int kYuvRoundTripTolerance = 1;
 constexpr std::size_t kFrames = 8; // within the writer queue: none is dropped at fps=0
 
 TEST(RecorderRoundTrip, ReplayGivesBackWhatTheCameraSent) {
-    e2e::ScratchDir scratch("varnel-record-roundtrip");
+    test::ScratchFolder scratch("varnel-record-roundtrip");
     const auto dir = scratch.Path() / "take1";
     const CameraFrames sent = FetchFrames("fps=0", kFrames);
     ASSERT_EQ(sent.depth.size(), kFrames);

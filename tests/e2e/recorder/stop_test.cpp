@@ -4,7 +4,7 @@
 #include "call_log.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::size_t PicturesIn(const std::filesystem::path& dir) {
 class RecorderStop : public testing::TestWithParam<int> {};
 
 TEST_P(RecorderStop, LeavesAWholeReplayableRecording) {
-    e2e::ScratchDir scratch("varnel-record-stop");
+    test::ScratchFolder scratch("varnel-record-stop");
     const auto dir = scratch.Path() / "take";
     const auto log = scratch.Path() / "calls.log";
     RecorderProcess recorder(
@@ -48,11 +48,11 @@ TEST_P(RecorderStop, LeavesAWholeReplayableRecording) {
     ASSERT_TRUE(summary) << recorder.Errors();
     EXPECT_EQ(summary->written, stamps.size());
     // Every frame fetched was written (the queue was drained) or dropped.
-    const std::vector<std::string> calls = e2e::ReadCallLog(log);
+    const std::vector<std::string> calls = test::ReadCallLog(log);
     EXPECT_EQ(
         summary->written + summary->dropped,
         static_cast<unsigned long long>(std::count(calls.begin(), calls.end(), "FetchFrame 0")));
-    EXPECT_EQ(e2e::FoldRepeats(calls), kWholeSession);
+    EXPECT_EQ(test::FoldRepeats(calls), kWholeSession);
     EXPECT_TRUE(Replayable(dir));
 }
 

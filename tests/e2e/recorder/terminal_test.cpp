@@ -3,7 +3,7 @@
 // alone (checked by every other test's FindSummary on a file).
 #include "child_process.h"
 #include "recorder_process.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace varnel::record_test {
 namespace {
 
 TEST(RecorderTerminal, ProgressIsRedrawnInPlace) {
-    e2e::ScratchDir scratch("varnel-record-tty");
+    test::ScratchFolder scratch("varnel-record-tty");
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
     e2e::UniqueFd masterFd(master), slaveFd(slave);

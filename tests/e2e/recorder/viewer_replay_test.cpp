@@ -7,7 +7,7 @@
 #include "program.h"
 #include "recorder_process.h"
 #include "recording_check.h"
-#include "scratch_dir.h"
+#include "test_folders.h"
 #include "window_layout.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace varnel::record_test {
 namespace {
 
 TEST(RecorderViewerReplay, TheViewerShowsARecording) {
-    e2e::ScratchDir scratch("varnel-record-viewer");
+    test::ScratchFolder scratch("varnel-record-viewer");
     const auto dir = scratch.Path() / "take";
     const RecorderResult run = RunRecorder(
         {.args = {"--frames", "5", dir.string()}, .sim = "fps=30;depth=320x240;colour=640x480"},

@@ -87,11 +87,7 @@ TEST(ImageWindows, CascadeOnASmallScreenKeepsEveryTitleBarWithinReach) {
             << " did not bring it forward";
     }
 
-    session.Perform(step::Close{});
-    session.Finish();
-    if (HasFailure()) {
-        ADD_FAILURE() << session.Transcript();
-    }
+    session.CloseAndFinish();
 }
 
 } // namespace

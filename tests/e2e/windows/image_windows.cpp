@@ -179,11 +179,7 @@ void CheckImageWindows(cv::Size depthSize, cv::Size colourSize, bool expectRoom,
             << "\"" << WindowName(window) << "\"";
     }
 
-    session.Perform(step::Close{});
-    session.Finish();
-    if (testing::Test::HasFailure()) {
-        ADD_FAILURE() << session.Transcript();
-    }
+    session.CloseAndFinish();
 }
 
 } // namespace varnel::e2e

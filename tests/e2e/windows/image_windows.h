@@ -25,7 +25,7 @@ public:
     const cv::Mat& ShownColour() const { return m_shownColour; }
 
 private:
-    ScratchDir m_dir{"varnel-e2e-still"};
+    test::ScratchFolder m_dir{"varnel-e2e-still"};
     cv::Mat m_depth;
     cv::Mat m_shownColour;
 };

@@ -83,11 +83,7 @@ TEST(ImageWindows, DepthWindowMadeAgainIsPlainWhereTheUserPutIt) {
     ASSERT_TRUE(program.WaitForReadouts(2, After(10s), program.LineCount()));
     EXPECT_TRUE(SamePixels(Grab(*again), ReferenceDepthPicture(recording.Depth(), corner)));
 
-    session.Perform(step::Close{});
-    session.Finish();
-    if (HasFailure()) {
-        ADD_FAILURE() << session.Transcript();
-    }
+    session.CloseAndFinish();
 }
 
 } // namespace

@@ -4,21 +4,24 @@
 #include "mv3d_rgbd.h"
 #include "win32/win32.h"
 
+#include "call_log.h"
+#include "event_wait.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kDeadlineMs = 20000;
+constexpr auto kDeadline = std::chrono::seconds(20);
 
 // The smallest owner the worker accepts: a window and the two shared members.
 struct CTestOwner {
@@ -27,15 +30,10 @@ struct CTestOwner {
     std::atomic<int> m_nExitCount{0};
 };
 
-// Lines of the call log whose "Call status" is `text` (a fetch's line has its
-// timeout after the status).
+// Lines of the call log whose "Call status" is `text`.
 std::size_t CountLines(const std::filesystem::path& log, const std::string& text) {
-    std::ifstream in(log);
-    std::size_t n = 0;
-    for (std::string line; std::getline(in, line);) {
-        n += line == text || line.rfind(text + " ", 0) == 0 ? 1 : 0;
-    }
-    return n;
+    const std::vector<std::string> calls = varnel::test::ReadCallLog(log);
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), text));
 }
 
 // Records each frame as the interface thread sees it, and what the camera
@@ -89,11 +87,8 @@ protected:
 
     // Runs the interface thread's events until the worker has reported its exit.
     static void RunUntilExit(const CTestOwner& owner) {
-        QElapsedTimer clock;
-        clock.start();
-        while (owner.m_nExitCount.load() == 0 && clock.elapsed() < kDeadlineMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        varnel::test::ProcessEventsUntil([&owner] { return owner.m_nExitCount.load() != 0; },
+                                         varnel::test::After(kDeadline));
     }
 
     std::filesystem::path m_log;
@@ -131,11 +126,8 @@ TEST_F(StreamingTest, WorkerEndsWhenItsWindowIsGone) {
 
     CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<CTestOwner>, &owner);
     ASSERT_NE(pThread, nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    while (recorder.frameNumbers.size() < 3 && clock.elapsed() < kDeadlineMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    varnel::test::ProcessEventsUntil([&recorder] { return recorder.frameNumbers.size() >= 3; },
+                                     varnel::test::After(kDeadline));
     ASSERT_GE(recorder.frameNumbers.size(), 3u);
     win32::DestroyWindowHandle(owner.m_hWnd);
     owner.m_bRunning = 0;

@@ -7,6 +7,9 @@
 
 #include "resource.h"
 
+#include "call_log.h"
+#include "event_wait.h"
+
 #include "mfc/mfc.h"
 #include "win32/win32.h"
 
@@ -19,9 +22,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -38,15 +42,6 @@ constexpr int kDeadlineMs = 20000;
 constexpr INT_PTR kStuck = -99;
 // What DoModal gives when the quit message ended it.
 constexpr INT_PTR kQuit = -1;
-
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class MainDialogTest : public testing::Test {
 protected:
@@ -100,23 +95,18 @@ protected:
 
     // Runs the interface thread's events until pred holds (bounded).
     static bool WaitUntil(const std::function<bool()>& pred) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!pred() && clock.elapsed() < kDeadlineMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return pred();
+        return varnel::test::ProcessEventsUntil(
+            pred, varnel::test::After(std::chrono::milliseconds(kDeadlineMs)));
     }
 
-    std::vector<std::string> Calls() const { return ReadLines(m_dir / "calls.log"); }
+    // The calls as "Call status" (a fetch's timeout left out).
+    std::vector<std::string> Calls() const {
+        return varnel::test::ReadCallLog(m_dir / "calls.log");
+    }
 
-    // A call log line is "Call status", with further fields after those two
-    // for some calls (a fetch's timeout).
     bool Called(const std::string& callAndStatus) const {
         const std::vector<std::string> calls = Calls();
-        return std::any_of(calls.begin(), calls.end(), [&](const std::string& line) {
-            return line == callAndStatus || line.starts_with(callAndStatus + " ");
-        });
+        return std::find(calls.begin(), calls.end(), callAndStatus) != calls.end();
     }
 
     std::filesystem::path m_dir;

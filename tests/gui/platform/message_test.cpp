@@ -119,12 +119,13 @@ TEST(SendMessage, CrossThreadIsHandledInsideWaitKey) {
         return 1;
     };
     auto result = SendFromWorker(window.Handle(), WM_USER, 0);
-    const auto deadline = std::chrono::steady_clock::now() + platform_test::kDeadline;
-    while (window.Log().empty() && std::chrono::steady_clock::now() < deadline) {
-        insideWaitKey = true;
-        cv::waitKey(1);
-        insideWaitKey = false;
-    }
+    varnel::test::PollUntil([&] { return !window.Log().empty(); },
+                            varnel::test::After(platform_test::kDeadline),
+                            [&] {
+                                insideWaitKey = true;
+                                cv::waitKey(1);
+                                insideWaitKey = false;
+                            });
     cv::destroyWindow("platform-probe");
     cv::waitKey(1);
     ASSERT_TRUE(Finishes(result));

@@ -1,11 +1,11 @@
 // Bounded waits for the message-layer tests: every wait has a deadline.
 #pragma once
 
-#include <QCoreApplication>
+#include "bounded_wait.h"
+#include "event_wait.h"
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 namespace platform_test {
 
@@ -13,20 +13,13 @@ inline constexpr auto kDeadline = std::chrono::seconds(10);
 
 // Handles the thread's events until done() or the deadline; returns done().
 inline bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
+    return varnel::test::ProcessEventsUntil(done, varnel::test::After(kDeadline));
 }
 
 // Waits without handling any event (so that a posted send stays pending).
 inline bool WaitWithoutPumping(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return varnel::test::PollUntil(done, varnel::test::After(kDeadline),
+                                   std::chrono::milliseconds(1));
 }
 
 } // namespace platform_test

@@ -319,7 +319,7 @@ TEST_F(FrameHandlerTest, CountZeroShowsNothingButTakesTheRequest) {
 }
 
 TEST_F(FrameHandlerTest, CountAboveTenServesOnlyTheFirstTen) {
-    CGuardedFrameRecord record;
+    varnel::test::GuardedFrameRecord record;
     Mv3dFrameRecord& frame = record.Frame();
     std::vector<cv::Mat> depths;
     std::string expected;

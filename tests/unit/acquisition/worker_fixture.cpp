@@ -1,19 +1,20 @@
 #include "worker_fixture.h"
 
+#include "bounded_wait.h"
+#include "call_log.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+using varnel::test::After;
+using varnel::test::PollUntil;
 
-// "Call status" of a log line; what follows the status (a fetch's timeout) is dropped.
-std::string CallAndStatus(const std::string& line) {
-    const std::size_t space = line.find(' ');
-    return space == std::string::npos ? line : line.substr(0, line.find(' ', space + 1));
-}
+constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kPollInterval = std::chrono::milliseconds(2);
 
 } // namespace
 
@@ -53,25 +54,21 @@ void WorkerTest::Start(int bRunning) {
 
 void WorkerTest::StopAndJoin() {
     m_bRunning = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (m_nExitCount.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    PollUntil([this] { return m_nExitCount.load() != 0; }, After(kDeadline), kPollInterval);
     ASSERT_EQ(m_nExitCount.load(), 1) << "the worker did not report its exit";
     m_worker.join();
 }
 
 void WorkerTest::WaitForCalls(const std::string& prefix, std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::size_t seen = 0;
-        for (const std::string& line : CallLog()) {
-            seen += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        }
-        if (seen >= n) {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto seen = [&] {
+        const std::vector<std::string> calls = CallLog();
+        return static_cast<std::size_t>(
+                   std::count_if(calls.begin(), calls.end(), [&](const std::string& line) {
+                       return line.starts_with(prefix);
+                   })) >= n;
+    };
+    if (PollUntil(seen, After(kDeadline), kPollInterval)) {
+        return;
     }
     FAIL() << "fewer than " << n << " calls starting with \"" << prefix << "\"";
 }
@@ -94,21 +91,9 @@ std::vector<std::string> WorkerTest::ConsoleLines() {
 }
 
 std::vector<std::string> WorkerTest::CallLog() const {
-    std::vector<std::string> lines;
-    std::ifstream log(m_logPath);
-    for (std::string line; std::getline(log, line);) {
-        lines.push_back(CallAndStatus(line));
-    }
-    return lines;
+    return varnel::test::ReadCallLog(m_logPath);
 }
 
 std::vector<std::string> WorkerTest::FetchTimeouts() const {
-    std::vector<std::string> timeouts;
-    std::ifstream log(m_logPath);
-    for (std::string call, status, rest; log >> call >> status && std::getline(log, rest);) {
-        if (call == "FetchFrame") {
-            timeouts.push_back(rest.empty() ? "" : rest.substr(1));
-        }
-    }
-    return timeouts;
+    return varnel::test::FetchTimeouts(m_logPath);
 }

@@ -1,130 +1,42 @@
 #include "worker_fixture.h"
 
-#include <gmock/gmock.h>
+#include "call_failures.h"
+#include "call_log.h"
 
-#include <regex>
+#include <gmock/gmock.h>
 
 namespace {
 
 using testing::ElementsAreArray;
+// Consecutive identical calls (a stream of fetches) count as one.
+using varnel::test::FoldRepeats;
 
-// Consecutive identical calls (a stream of fetches) count as one, so that a
-// row states the order of calls, not how many frames happened to arrive.
-std::vector<std::string> Collapsed(const std::vector<std::string>& calls) {
-    std::vector<std::string> out;
-    for (const std::string& call : calls) {
-        if (out.empty() || out.back() != call) {
-            out.push_back(call);
-        }
-    }
-    return out;
-}
+using varnel::test::CallFailure;
+using varnel::test::RefusedWhen;
+using namespace varnel::test::worker_line;
 
-// Console lines with the camera list lines replaced by a marker, so rows need
-// not spell out the simulated camera's serial numbers and names.
-std::vector<std::string> Normalised(const std::vector<std::string>& lines) {
-    static const std::regex usbLine(
-        R"(Index\[0\]\. SerialNum\[[^\]]+\] UsbProtocol\[\d+\] Name\[[^\]]+\]\.\r\n)");
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        out.push_back(std::regex_match(line, usbLine) ? "<usb camera 0>" : line);
-    }
-    return out;
-}
-
-struct FailureRow {
-    const char* name;
-    const char* sim;
-    int bRunning; // 1: the stream runs until the test clears the flag
-    std::vector<std::string> lines;
-    std::vector<std::string> calls;
-};
-
-void PrintTo(const FailureRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
-const std::vector<FailureRow> kFailureRows = {
-    {"Initialize",
-     "fail=Initialize",
-     0,
-     {"Thread running...\n", "ERR RGBD_Initialize()\n", "Thread exit...\n"},
-     {"Initialize -1"}},
-    {"GetSDKVersion",
-     "fail=GetSDKVersion",
-     0,
-     {"Thread running...\n", "ERR RGBD_GetSDKVersion()\n", "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion -1", "Release 0"}},
-    {"GetDeviceNumber",
-     "fail=GetDeviceNumber",
-     0,
-     {"Thread running...\n", "DLL: 1.0.0\n", "ERR GetDeviceNumber() zero\n", "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber -1", "Release 0"}},
-    {"GetDeviceList",
-     "fail=GetDeviceList",
-     0,
-     {"Thread running...\n", "DLL: 1.0.0\n", "ERR OpenDevice()\n", "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList -1", "Release 0"}},
-    {"OpenDevice",
-     "fail=OpenDevice",
-     0,
-     {"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "ERR OpenDevice()\n",
-      "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0", "OpenDevice -1",
-      "Release 0"}},
-    {"Start",
-     "fail=Start",
-     0,
-     {"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "ERR Start()\n", "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0", "OpenDevice 0",
-      "Start -1", "CloseDevice 0", "Release 0"}},
-    {"FetchFrame",
-     "fail=FetchFrame",
-     1,
-     {"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "Stop()...\n", "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0", "OpenDevice 0",
-      "Start 0", "FetchFrame -1", "Stop 0", "CloseDevice 0", "Release 0"}},
-    {"Stop",
-     "fail=Stop",
-     0,
-     {"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "Stop()...\n", "ERR stop()\n",
-      "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0", "OpenDevice 0",
-      "Start 0", "Stop -1", "CloseDevice 0", "Release 0"}},
-    {"CloseDevice",
-     "fail=CloseDevice",
-     0,
-     {"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "Stop()...\n", "ERR CloseDevice()\n",
-      "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0", "OpenDevice 0",
-      "Start 0", "Stop 0", "CloseDevice -1", "Release 0"}},
-    {"Release",
-     "fail=Release",
-     0,
-     {"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "Stop()...\n", "ERR Release()\n",
-      "Thread exit...\n"},
-     {"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0", "OpenDevice 0",
-      "Start 0", "Stop 0", "CloseDevice 0", "Release -1"}},
-};
-
-class WorkerFailureTest : public WorkerTest, public testing::WithParamInterface<FailureRow> {};
+class WorkerFailureTest : public WorkerTest, public testing::WithParamInterface<CallFailure> {};
 
 // Every refused call is reported once, what was acquired is released in
 // reverse order, nothing else is released, and the exit is always reported.
+// A call refused on closing is refused with the flag cleared before the first
+// fetch; a refused fetch, with the stream running.
 TEST_P(WorkerFailureTest, ReportsReleasesAndExits) {
-    const FailureRow& row = GetParam();
-    Configure(row.sim);
-    Start(row.bRunning);
-    if (row.bRunning) {
+    const CallFailure& row = GetParam();
+    const bool bStreams = row.when == RefusedWhen::Streaming;
+    Configure(row.Sim());
+    Start(bStreams ? 1 : 0);
+    if (bStreams) {
         WaitForCalls("FetchFrame", 3);
     }
     StopAndJoin();
-    EXPECT_THAT(Normalised(ConsoleLines()), ElementsAreArray(row.lines));
-    EXPECT_THAT(Collapsed(CallLog()), ElementsAreArray(row.calls));
+    EXPECT_THAT(ConsoleLines(), ElementsAreArray(row.lines));
+    EXPECT_THAT(FoldRepeats(CallLog()), ElementsAreArray(row.calls));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCall, WorkerFailureTest, testing::ValuesIn(kFailureRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachCall, WorkerFailureTest,
+                         testing::ValuesIn(varnel::test::CallFailures()),
+                         [](const auto& row) { return row.param.call; });
 
 TEST_F(WorkerTest, FlagAlreadyClearedWhenTheStreamStartsFetchesNothing) {
     Configure("");
@@ -133,7 +45,7 @@ TEST_F(WorkerTest, FlagAlreadyClearedWhenTheStreamStartsFetchesNothing) {
     const std::vector<std::string> calls = CallLog();
     EXPECT_THAT(calls, testing::Not(testing::Contains(testing::StartsWith("FetchFrame"))));
     EXPECT_THAT(
-        Collapsed(calls),
+        FoldRepeats(calls),
         ElementsAreArray({"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "GetDeviceList 0",
                           "OpenDevice 0", "Start 0", "Stop 0", "CloseDevice 0", "Release 0"}));
 }
@@ -158,10 +70,8 @@ TEST_F(WorkerTest, CameraThatStopsSendingEndsSilentlyOnceFlagCleared) {
     WaitForCalls("FetchFrame -", 1);
     StopAndJoin();
     const std::vector<std::string> lines = ConsoleLines();
-    EXPECT_THAT(Normalised(lines),
-                ElementsAreArray({"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>",
-                                  "Stop()...\n", "Thread exit...\n"}));
-    EXPECT_THAT(Collapsed(CallLog()),
+    EXPECT_THAT(lines, ElementsAreArray({kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit}));
+    EXPECT_THAT(FoldRepeats(CallLog()),
                 ElementsAreArray({"Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0",
                                   "GetDeviceList 0", "OpenDevice 0", "Start 0", "FetchFrame 0",
                                   "FetchFrame -5", "Stop 0", "CloseDevice 0", "Release 0"}));
@@ -174,11 +84,10 @@ TEST_F(WorkerTest, UnpluggedCameraStillReleasesTheLibrary) {
     Start(1);
     WaitForCalls("FetchFrame -", 1);
     StopAndJoin();
-    EXPECT_THAT(
-        Normalised(ConsoleLines()),
-        ElementsAreArray({"Thread running...\n", "DLL: 1.0.0\n", "<usb camera 0>", "Stop()...\n",
-                          "ERR stop()\n", "ERR CloseDevice()\n", "Thread exit...\n"}));
-    const std::vector<std::string> calls = Collapsed(CallLog());
+    EXPECT_THAT(ConsoleLines(), ElementsAreArray(std::vector<std::string>{
+                                    kThreadRunning, kDll, kUsbCamera, kStop, "ERR stop()\n",
+                                    "ERR CloseDevice()\n", kThreadExit}));
+    const std::vector<std::string> calls = FoldRepeats(CallLog());
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "Release 0");
 }

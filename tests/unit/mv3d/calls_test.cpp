@@ -122,7 +122,7 @@ TEST_F(CallsTest, LogHasOneLinePerCallInOrder) {
     const auto log = logFile();
     const std::vector<int> statuses = runSequence();
     ASSERT_EQ(statuses, std::vector<int>(10, 0));
-    const auto lines = readLines(log);
+    const auto lines = varnel::test::ReadCallLogLines(log);
     ASSERT_EQ(lines.size(), 10u);
     // A fetch's line adds the timeout it was given, after the status.
     for (std::size_t i = 0; i < 10; ++i)
@@ -139,7 +139,7 @@ TEST_P(InjectedFailure, TheCallReturnsItsStatusEveryTimeAndTheLogSaysSo) {
     EXPECT_EQ(statuses[failing], -42);
     for (std::size_t i = 0; i < failing; ++i)
         EXPECT_EQ(statuses[i], 0) << kCalls[i];
-    const auto lines = readLines(log);
+    const auto lines = varnel::test::ReadCallLogLines(log);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[failing], std::string(kCalls[failing]) + (failing == 6 ? " -42 2000" : " -42"));
 
@@ -185,7 +185,7 @@ TEST_F(CallsTest, DelayedCallTakesItsTimeWithoutBlockingOtherCalls) {
     EXPECT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_OK);
     slow.join();
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
-    const auto lines = readLines(log);
+    const auto lines = varnel::test::ReadCallLogLines(log);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"Initialize 0", "GetDeviceNumber 0", "GetSDKVersion 0"}));
 }
@@ -204,7 +204,7 @@ TEST_F(CallsTest, LogLinesStayWholeUnderCallsFromTwoThreads) {
     for (int i = 0; i < kFetches; ++i)
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
     other.join();
-    const auto lines = readLines(log);
+    const auto lines = varnel::test::ReadCallLogLines(log);
     ASSERT_EQ(lines.size(), 5u + 2 * kFetches);
     int fetches = 0;
     for (std::size_t i = 5; i < lines.size(); ++i) {

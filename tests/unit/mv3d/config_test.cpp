@@ -16,7 +16,7 @@ TEST_P(MalformedConfig, InitializeFailsAndNamesTheItem) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("'" + item + "'"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(readLines(log), std::vector<std::string>{"Initialize -7"});
+    EXPECT_EQ(varnel::test::ReadCallLogLines(log), std::vector<std::string>{"Initialize -7"});
     uint32_t count = 0;
     EXPECT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_E_STATE);
 }

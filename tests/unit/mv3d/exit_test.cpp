@@ -73,7 +73,7 @@ TEST_P(ExitDuringFetch, EndsTheProcessCleanly) {
     unsetenv("MV3D_EXIT_TEST_LOG");
     // Every line whole, the fetches' with their timeout.
     const std::regex kLine(R"([A-Za-z]+ -?\d+( 60000)?)");
-    const auto lines = readLines(log);
+    const auto lines = varnel::test::ReadCallLogLines(log);
     EXPECT_GE(lines.size(), 5u * 5) << "each run logs its calls up to Start";
     for (const std::string& line : lines)
         EXPECT_TRUE(std::regex_match(line, kLine)) << line;

@@ -4,7 +4,10 @@
 // numbers, and the thread gone once the stream ends, however it ends.
 #include "sim_fixture.h"
 
+#include "bounded_wait.h"
+
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <set>
 #include <thread>
@@ -29,10 +32,8 @@ int producerThreads() {
 
 // Waits (bounded) until no producer thread is left; true when none is.
 bool producersGone() {
-    const auto deadline = Clock::now() + 10s;
-    while (producerThreads() != 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(2ms);
-    return producerThreads() == 0;
+    return varnel::test::PollUntil([] { return producerThreads() == 0; }, varnel::test::After(10s),
+                                   2ms);
 }
 
 using ProducerTest = SimTest;

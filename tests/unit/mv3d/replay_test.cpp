@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 
 namespace mv3d_test {

@@ -3,6 +3,8 @@
 
 #include "mv3d_rgbd.h"
 
+#include "call_log.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,6 @@ inline std::string testName(const std::string& text) {
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
     return name;
-}
-
-inline std::vector<std::string> readLines(const std::filesystem::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Every test starts with the library down and no scenario, and leaves it so.

@@ -153,7 +153,7 @@ TEST_F(StreamTest, UnpluggedCameraRefusesEveryCallAtOnceButFreesWhatItHeld) {
     // Brought up again, the camera is back.
     ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
     ASSERT_NO_FATAL_FAILURE(startFirst());
-    const auto lines = readLines(log);
+    const auto lines = varnel::test::ReadCallLogLines(log);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "FetchFrame -6 60000"), lines.end());
 }
 

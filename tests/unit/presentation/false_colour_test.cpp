@@ -4,7 +4,9 @@
 // not.
 #include "presentation/false_colour.h"
 
+#include "picture_sizes.h"
 #include "reference_pictures.h"
+#include "same_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,24 +58,6 @@ cv::Mat RandomDepth(int rows, int cols, unsigned variant) {
     return depth;
 }
 
-::testing::AssertionResult SameBytes(const cv::Mat& actual, const cv::Mat& expected) {
-    if (actual.type() != CV_8UC3 || actual.size() != expected.size()) {
-        return ::testing::AssertionFailure() << "type " << actual.type() << " size "
-                                             << actual.size() << ", expected " << expected.size();
-    }
-    for (int y = 0; y < expected.rows; ++y) {
-        for (int x = 0; x < expected.cols; ++x) {
-            if (actual.at<cv::Vec3b>(y, x) != expected.at<cv::Vec3b>(y, x)) {
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y
-                       << "): " << actual.at<cv::Vec3b>(y, x) << " instead of "
-                       << expected.at<cv::Vec3b>(y, x);
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST_P(FalseColourTest, MapsValuesToOverlappingByteWindows) {
     struct Case {
         std::uint16_t value;
@@ -106,8 +90,8 @@ TEST_P(FalseColourTest, MapsValuesToOverlappingByteWindows) {
 }
 
 TEST_P(FalseColourTest, MatchesTheStraightforwardLoopForEveryWidth) {
-    for (int width = 1; width <= 64; ++width) {
-        for (int height : {1, 3, 7}) {
+    for (int width = 1; width <= picture_sizes::kMaxWidth; ++width) {
+        for (int height : picture_sizes::kHeights) {
             const cv::Mat depth = RandomDepth(height, width, 1000u * width + height);
             // Memory left from a frame of the same size must be overwritten.
             cv::Mat bgr(height, width, CV_8UC3, cv::Scalar(0xCD, 0xCD, 0xCD));
@@ -120,10 +104,9 @@ TEST_P(FalseColourTest, MatchesTheStraightforwardLoopForEveryWidth) {
 }
 
 TEST_P(FalseColourTest, MatchesTheStraightforwardLoopOnCameraSizedPictures) {
-    // Camera-sized pictures; one size leaves a tail after the last full
+    // Camera-sized pictures; some sizes leave a tail after the last full
     // block of 32 pixels, one is a single short row.
-    const cv::Size sizes[] = {{1280, 720}, {1920, 1080}, {1001, 721}, {45, 1}};
-    for (const cv::Size& size : sizes) {
+    for (const cv::Size& size : picture_sizes::kCameraSizes) {
         const cv::Mat depth = RandomDepth(size.height, size.width, 5u);
         cv::Mat bgr(size, CV_8UC3, cv::Scalar(0xCD, 0xCD, 0xCD));
         GetParam().run(depth, bgr);
@@ -138,7 +121,7 @@ TEST_P(FalseColourTest, ReadsAndWritesRowsWithGaps) {
     // must fall back to plain ones.
     const cv::Mat wide = RandomDepth(9, 80, 7);
     cv::Mat canvas(9, 90, CV_8UC3, cv::Scalar(1, 2, 3));
-    for (int width : {1, 31, 33, 64}) {
+    for (int width : picture_sizes::kCutOutWidths) {
         const cv::Mat depth = wide(cv::Rect(3, 1, width, 7));
         cv::Mat bgr = canvas(cv::Rect(5, 2, width, 7));
         GetParam().run(depth, bgr);

@@ -36,7 +36,7 @@ TEST(FrameRecordTest, ServesTheCountButNeverMoreThanTen) {
 }
 
 TEST(FrameRecordTest, CountAboveTenReadsNothingBeyondTheTenthEntry) {
-    CGuardedFrameRecord record;
+    varnel::test::GuardedFrameRecord record;
     Mv3dFrameRecord& frame = record.Frame();
     std::uint16_t pixels[10] = {};
     frame.imageCount = 12;
@@ -56,7 +56,7 @@ TEST(FrameRecordTest, CountAboveTenReadsNothingBeyondTheTenthEntry) {
 TEST(FrameRecordTest, HandlerReadsNothingBeyondTheTenthEntry) {
     // Ten entries of a type no view serves: the handler reads each one's type
     // and shows nothing, so no window is needed.
-    CGuardedFrameRecord record;
+    varnel::test::GuardedFrameRecord record;
     Mv3dFrameRecord& frame = record.Frame();
     std::uint8_t pixels[16] = {};
     frame.imageCount = 12;

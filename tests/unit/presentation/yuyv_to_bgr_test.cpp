@@ -4,6 +4,9 @@
 #include "presentation/false_colour.h"
 #include "presentation/yuyv_to_bgr.h"
 
+#include "picture_sizes.h"
+#include "same_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -59,24 +62,6 @@ cv::Mat RandomYuyv(int rows, int cols, unsigned variant) {
     return yuyv;
 }
 
-::testing::AssertionResult SameBytes(const cv::Mat& actual, const cv::Mat& expected) {
-    if (actual.type() != CV_8UC3 || actual.size() != expected.size()) {
-        return ::testing::AssertionFailure() << "type " << actual.type() << " size "
-                                             << actual.size() << ", expected " << expected.size();
-    }
-    for (int y = 0; y < expected.rows; ++y) {
-        for (int x = 0; x < expected.cols; ++x) {
-            if (actual.at<cv::Vec3b>(y, x) != expected.at<cv::Vec3b>(y, x)) {
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y
-                       << "): " << actual.at<cv::Vec3b>(y, x) << " instead of "
-                       << expected.at<cv::Vec3b>(y, x);
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST_P(YuyvToBgrTest, EveryCombinationOfLumaAndChromaMatchesTheImageLibrary) {
     // Pair p carries U = p & 0xFF, V = (p >> 8) & 0xFF and the luma values
     // p >> 16 and (p >> 16) + 128: 2^23 pairs meet all 2^24 triples.
@@ -96,8 +81,8 @@ TEST_P(YuyvToBgrTest, EveryCombinationOfLumaAndChromaMatchesTheImageLibrary) {
 TEST_P(YuyvToBgrTest, MatchesTheImageLibraryForEveryAcceptedWidth) {
     // Even widths from one pair to past three vector blocks, with the last
     // pairs of each row left to the plain loop; odd and single-row heights.
-    for (int width = 2; width <= 52; width += 2) {
-        for (int height : {1, 2, 3, 7}) {
+    for (int width = 2; width <= picture_sizes::kMaxWidth; width += 2) {
+        for (int height : picture_sizes::kHeights) {
             const cv::Mat yuyv = RandomYuyv(height, width, 100u * width + height);
             // Memory left from a frame of the same size must be overwritten.
             cv::Mat bgr(height, width, CV_8UC3, cv::Scalar(0xCD, 0xCD, 0xCD));
@@ -112,8 +97,10 @@ TEST_P(YuyvToBgrTest, MatchesTheImageLibraryForEveryAcceptedWidth) {
 TEST_P(YuyvToBgrTest, MatchesTheImageLibraryOnCameraSizedPictures) {
     // The camera's sizes, one with an odd height and a width that leaves a
     // tail, and flat extremes, where saturation decides every byte.
-    const cv::Size sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}, {1002, 721}};
-    for (const cv::Size& size : sizes) {
+    for (const cv::Size& size : picture_sizes::kCameraSizes) {
+        if (size.width % 2 != 0) {
+            continue; // no whole pairs
+        }
         const cv::Mat yuyv = RandomYuyv(size.height, size.width, 9u);
         cv::Mat bgr;
         GetParam().run(yuyv, bgr);
@@ -133,7 +120,10 @@ TEST_P(YuyvToBgrTest, ReadsAndWritesRowsWithGaps) {
     // neither is continuous, so each row is taken on its own.
     const cv::Mat wide = RandomYuyv(9, 80, 3);
     cv::Mat canvas(9, 90, CV_8UC3, cv::Scalar(1, 2, 3));
-    for (int width : {2, 14, 16, 18, 64}) {
+    for (int width : picture_sizes::kCutOutWidths) {
+        if (width % 2 != 0) {
+            continue; // no whole pairs
+        }
         const cv::Mat yuyv = wide(cv::Rect(4, 1, width, 7));
         cv::Mat bgr = canvas(cv::Rect(5, 2, width, 7));
         GetParam().run(yuyv, bgr);

@@ -4,6 +4,8 @@
 #include "disk_reserve.h"
 #include "writer_queue.h"
 
+#include "bounded_wait.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -47,13 +49,8 @@ protected:
     // Hands a frame over, waiting (bounded) while the queue is full.
     static bool Enqueue(WriterQueue& queue, MicrosSinceEpoch time, const cv::Mat& depth,
                         const cv::Mat& yuyv) {
-        for (int i = 0; i < 5000; ++i) {
-            if (queue.TryEnqueue(time, depth, yuyv)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return test::PollUntil([&] { return queue.TryEnqueue(time, depth, yuyv); },
+                               test::After(std::chrono::seconds(5)), std::chrono::milliseconds(1));
     }
     std::size_t FilesIn(const char* sub) const {
         std::size_t n = 0;

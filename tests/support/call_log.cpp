@@ -4,18 +4,47 @@
 #include <fstream>
 #include <regex>
 
-namespace varnel::e2e {
+namespace varnel::test {
 
-std::vector<std::string> ReadCallLog(const std::filesystem::path& log) {
-    // A fetch's line carries its timeout after the status; "Call status" is the rest.
-    static const std::regex kFetch(R"((FetchFrame -?\d+) \d+)");
+namespace {
+
+// A fetch's line: "Call status" and the timeout after it.
+const std::regex& FetchLine() {
+    static const std::regex kFetch(R"((FetchFrame -?\d+) (\d+))");
+    return kFetch;
+}
+
+} // namespace
+
+std::vector<std::string> ReadCallLogLines(const std::filesystem::path& log) {
     std::vector<std::string> lines;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        lines.push_back(std::regex_match(line, m, kFetch) ? m[1].str() : line);
+        lines.push_back(line);
     }
     return lines;
+}
+
+std::vector<std::string> ReadCallLog(const std::filesystem::path& log) {
+    std::vector<std::string> calls;
+    for (const std::string& line : ReadCallLogLines(log)) {
+        std::smatch m;
+        calls.push_back(std::regex_match(line, m, FetchLine()) ? m[1].str() : line);
+    }
+    return calls;
+}
+
+std::vector<std::string> FetchTimeouts(const std::filesystem::path& log) {
+    std::vector<std::string> timeouts;
+    for (const std::string& line : ReadCallLogLines(log)) {
+        std::smatch m;
+        if (std::regex_match(line, m, FetchLine())) {
+            timeouts.push_back(m[2].str());
+        } else if (line.starts_with("FetchFrame ")) {
+            timeouts.push_back(""); // a fetch logged without its timeout
+        }
+    }
+    return timeouts;
 }
 
 std::vector<std::string> FoldRepeats(const std::vector<std::string>& lines) {
@@ -45,4 +74,4 @@ bool WaitForCall(const std::filesystem::path& log, const std::string& line, Dead
         deadline);
 }
 
-} // namespace varnel::e2e
+} // namespace varnel::test
