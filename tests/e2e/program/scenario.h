@@ -168,8 +168,6 @@ public:
     std::string Transcript() const;
 
 private:
-    void Expect(const Scenario& scenario);
-
     // One function a kind of step, each with its own checks.
     void Do(const step::WaitLine& w);
     void Do(const step::WaitReadouts& w);
