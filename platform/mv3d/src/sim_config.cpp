@@ -2,10 +2,12 @@
 // what it is and how it behaves; see sim_config.h.
 #include "sim_config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace mv3d::sim {
 namespace {
@@ -90,6 +92,35 @@ std::string quoted(std::string_view item) {
     return out + "'";
 }
 
+// A comma list of names, each one of `names`, appended to `out`; false at
+// the first name that is not one of them.
+template <typename Kind, std::size_t N>
+bool parseNames(std::string_view value,
+                const std::array<std::pair<std::string_view, Kind>, N>& names,
+                std::vector<Kind>& out) {
+    for (std::string_view piece : split(value, ',')) {
+        const auto named = std::find_if(names.begin(), names.end(),
+                                        [piece](const auto& name) { return name.first == piece; });
+        if (named == names.end())
+            return false;
+        out.push_back(named->second);
+    }
+    return true;
+}
+
+constexpr std::array<std::pair<std::string_view, DeviceKind>, 4> kDeviceNames{{
+    {"usb", DeviceKind::Usb},
+    {"net", DeviceKind::Net},
+    {"netusb", DeviceKind::NetUsb},
+    {"unknown", DeviceKind::Unknown},
+}};
+
+constexpr std::array<std::pair<std::string_view, EntryKind>, 3> kEntryNames{{
+    {"depth", EntryKind::Depth},
+    {"colour", EntryKind::Colour},
+    {"other", EntryKind::Other},
+}};
+
 // Each key's parser applies its value to the scenario and returns the reason
 // it is bad, or empty.
 
@@ -97,18 +128,8 @@ std::string parseDevices(SimConfig& cfg, std::string_view value) {
     cfg.devices.clear();
     if (value.empty())
         return {};
-    for (std::string_view d : split(value, ',')) {
-        if (d == "usb")
-            cfg.devices.push_back(DeviceKind::Usb);
-        else if (d == "net")
-            cfg.devices.push_back(DeviceKind::Net);
-        else if (d == "netusb")
-            cfg.devices.push_back(DeviceKind::NetUsb);
-        else if (d == "unknown")
-            cfg.devices.push_back(DeviceKind::Unknown);
-        else
-            return "device kinds are usb, net, netusb and unknown";
-    }
+    if (!parseNames(value, kDeviceNames, cfg.devices))
+        return "device kinds are usb, net, netusb and unknown";
     if (cfg.devices.size() > 64)
         return "at most 64 devices";
     return {};
@@ -198,16 +219,8 @@ std::string parseLayout(SimConfig& cfg, std::string_view value) {
     cfg.layout.clear();
     if (value == "none")
         return {};
-    for (std::string_view e : split(value, ',')) {
-        if (e == "depth")
-            cfg.layout.push_back(EntryKind::Depth);
-        else if (e == "colour")
-            cfg.layout.push_back(EntryKind::Colour);
-        else if (e == "other")
-            cfg.layout.push_back(EntryKind::Other);
-        else
-            return "entries are depth, colour and other, or none";
-    }
+    if (!parseNames(value, kEntryNames, cfg.layout))
+        return "entries are depth, colour and other, or none";
     if (cfg.layout.size() > kMaxEntries)
         return "a frame has room for 10 entries";
     return {};
