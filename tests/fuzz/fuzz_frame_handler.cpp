@@ -18,6 +18,7 @@
 #include "mv3d_rgbd.h"
 #include "presentation/depth_view.h"
 #include "presentation/frame_handler.h"
+#include "presentation/snapshot.h"
 
 #include <QApplication>
 
@@ -122,6 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result != 0 || bSaveRequested != 0) {
         std::fprintf(stderr, "frame handler: result %ld, save flag %d after the call\n",
                      static_cast<long>(result), int{bSaveRequested});
+        std::abort();
+    }
+    // Each input's snapshots are written before the next input, and so before
+    // the engine's exit() destroys the image library's statics under the
+    // writer, which would crash it.
+    if (!FinishSnapshots()) {
         std::abort();
     }
     return 0;
