@@ -8,10 +8,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace bench {
 
@@ -38,6 +40,16 @@ cv::Mat MakeYuv(int width, int height) {
     cv::Mat yuv(height, width, CV_8UC2);
     cv::randu(yuv, cv::Scalar::all(0), cv::Scalar::all(256));
     return yuv;
+}
+
+void RunCopyFloor(benchmark::State& state, std::size_t bytes) {
+    const std::vector<unsigned char> from(bytes, 1);
+    std::vector<unsigned char> to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
 }
 
 void RunOnInterfaceThread(const std::function<void()>& work) {

@@ -1,4 +1,5 @@
-// What the benchmarks share: the table of frame sizes, the window that the
+// What the benchmarks share: the table of frame sizes, the timing of a
+// conversion and of its memcpy floor, the window that the
 // cross-thread sends go to, minor page faults for the frame benchmarks, the
 // simulated camera started for the camera benchmarks, and a way to keep the
 // probe readout off the benchmark's own report.
@@ -27,6 +28,24 @@ cv::Mat MakeDepth(int width, int height);
 
 // A YUV 4:2:2 colour image (CV_8UC2), deterministic.
 cv::Mat MakeYuv(int width, int height);
+
+// Times convert(input, output) into a kept output, as the views convert into
+// their kept pictures: the call before the loop sizes the output, so that the
+// loop times the steady state.
+template <typename Convert>
+void RunConversion(benchmark::State& state, const cv::Mat& input, Convert convert) {
+    cv::Mat output;
+    convert(input, output);
+    for (auto _ : state) {
+        convert(input, output);
+        benchmark::DoNotOptimize(output.data);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The floor of a conversion that moves `bytes`: a memcpy of that many bytes
+// between kept buffers.
+void RunCopyFloor(benchmark::State& state, std::size_t bytes);
 
 // The window, owned by the interface thread (the one running the Qt event
 // loop), that BM_SendMessageCrossThread sends to.

@@ -5,9 +5,6 @@
 
 #include "presentation/false_colour.h"
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
 std::int64_t Pixels(const benchmark::State& state) {
@@ -17,15 +14,9 @@ std::int64_t Pixels(const benchmark::State& state) {
 // Times one way of making the false colour, into a kept picture as the depth
 // view does.
 template <typename Convert> void RunFalseColour(benchmark::State& state, Convert convert) {
-    const cv::Mat depth =
-        bench::MakeDepth(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    cv::Mat bgr;
-    convert(depth, bgr);
-    for (auto _ : state) {
-        convert(depth, bgr);
-        benchmark::DoNotOptimize(bgr.data);
-        benchmark::ClobberMemory();
-    }
+    bench::RunConversion(
+        state, bench::MakeDepth(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))),
+        convert);
     state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
 }
 
@@ -63,14 +54,7 @@ void BM_FalseColourStreamingStores(benchmark::State& state) {
 }
 
 void BM_FalseColourFloor(benchmark::State& state) {
-    const auto bytes = static_cast<std::size_t>(Pixels(state)) * 5 / 2;
-    const std::vector<unsigned char> from(bytes, 1);
-    std::vector<unsigned char> to(bytes, 0);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    bench::RunCopyFloor(state, static_cast<std::size_t>(Pixels(state)) * 5 / 2);
     state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
 }
 

@@ -39,40 +39,22 @@ int Arg(const benchmark::State& state, int i) {
 
 // The image library's conversion, which the colour view used before ours.
 void BM_ColourConvertLibrary(benchmark::State& state) {
-    const cv::Mat yuv = bench::MakeYuv(Arg(state, 0), Arg(state, 1));
-    cv::Mat bgr;
-    cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR_YUY2, 0);
-    for (auto _ : state) {
-        cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR_YUY2, 0);
-        benchmark::DoNotOptimize(bgr.data);
-        benchmark::ClobberMemory();
-    }
+    bench::RunConversion(state, bench::MakeYuv(Arg(state, 0), Arg(state, 1)),
+                         [](const cv::Mat& yuv, cv::Mat& bgr) {
+                             cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR_YUY2, 0);
+                         });
 }
 
 // The conversion the colour view makes (ours where the processor has AVX2).
 void BM_ColourConvert(benchmark::State& state) {
-    const cv::Mat yuv = bench::MakeYuv(Arg(state, 0), Arg(state, 1));
-    cv::Mat bgr;
-    YuyvToBgr(yuv, bgr);
-    for (auto _ : state) {
-        YuyvToBgr(yuv, bgr);
-        benchmark::DoNotOptimize(bgr.data);
-        benchmark::ClobberMemory();
-    }
+    bench::RunConversion(state, bench::MakeYuv(Arg(state, 0), Arg(state, 1)), YuyvToBgr);
     state.SetLabel(HasAvx2() ? "avx2" : "image library");
 }
 
 // The colour conversion's floor: a memcpy of the same bytes, 2 read and 3
 // written per pixel, i.e. 2.5 bytes per pixel between buffers of that size.
 void BM_ColourConvertFloor(benchmark::State& state) {
-    const auto bytes = static_cast<std::size_t>(state.range(0) * state.range(1)) * 5 / 2;
-    const std::vector<unsigned char> from(bytes, 1);
-    std::vector<unsigned char> to(bytes, 0);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    bench::RunCopyFloor(state, static_cast<std::size_t>(state.range(0) * state.range(1)) * 5 / 2);
 }
 
 void BM_FrameConversion(benchmark::State& state) {

@@ -120,12 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const LRESULT result = HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), bSaveRequested);
-    // As the program does before it ends: a snapshot still being encoded when
-    // the process exits would meet the image library's codecs torn down.
-    FinishSnapshots();
     if (result != 0 || bSaveRequested != 0) {
         std::fprintf(stderr, "frame handler: result %ld, save flag %d after the call\n",
                      static_cast<long>(result), int{bSaveRequested});
+        std::abort();
+    }
+    // Each input's snapshots are written before the next input, and so before
+    // the engine's exit() destroys the image library's statics under the
+    // writer, which would crash it.
+    if (!FinishSnapshots()) {
         std::abort();
     }
     return 0;

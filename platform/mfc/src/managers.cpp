@@ -1,20 +1,9 @@
-// Shell and visual managers: the chosen visual manager is only recorded.
+// Shell and visual managers: the chosen visual manager changes nothing here.
 #include "mfc/managers.h"
-
-#include <atomic>
-
-namespace {
-std::atomic<CRuntimeClass*> g_defaultManager{nullptr};
-} // namespace
 
 CRuntimeClass CMFCVisualManager::classCMFCVisualManager = {"CMFCVisualManager"};
 CRuntimeClass CMFCVisualManagerWindows::classCMFCVisualManagerWindows = {
     "CMFCVisualManagerWindows"};
 
-void CMFCVisualManager::SetDefaultManager(CRuntimeClass* pRTI) {
-    g_defaultManager = pRTI;
-}
-
-CRuntimeClass* CMFCVisualManager::GetDefaultManagerClass() {
-    return g_defaultManager;
-}
+// Qt draws the controls in its own style, so the choice is taken and dropped.
+void CMFCVisualManager::SetDefaultManager(CRuntimeClass* /*pRTI*/) {}

@@ -2,10 +2,12 @@
 // what it is and how it behaves; see sim_config.h.
 #include "sim_config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace mv3d::sim {
 namespace {
@@ -90,137 +92,243 @@ std::string quoted(std::string_view item) {
     return out + "'";
 }
 
-// Applies one key=value item; returns the reason it is bad, or empty.
-std::string applyItem(SimConfig& cfg, std::string_view key, std::string_view value) {
-    if (key == "devices") {
-        cfg.devices.clear();
-        if (value.empty())
-            return {};
-        for (std::string_view d : split(value, ',')) {
-            if (d == "usb")
-                cfg.devices.push_back(DeviceKind::Usb);
-            else if (d == "net")
-                cfg.devices.push_back(DeviceKind::Net);
-            else if (d == "netusb")
-                cfg.devices.push_back(DeviceKind::NetUsb);
-            else if (d == "unknown")
-                cfg.devices.push_back(DeviceKind::Unknown);
-            else
-                return "device kinds are usb, net, netusb and unknown";
-        }
-        if (cfg.devices.size() > 64)
-            return "at most 64 devices";
-        return {};
+// A comma list of names, each one of `names`, appended to `out`; false at
+// the first name that is not one of them.
+template <typename Kind, std::size_t N>
+bool parseNames(std::string_view value,
+                const std::array<std::pair<std::string_view, Kind>, N>& names,
+                std::vector<Kind>& out) {
+    for (std::string_view piece : split(value, ',')) {
+        const auto named = std::find_if(names.begin(), names.end(),
+                                        [piece](const auto& name) { return name.first == piece; });
+        if (named == names.end())
+            return false;
+        out.push_back(named->second);
     }
-    if (key == "fail") {
-        cfg.fail = {};
-        for (std::string_view f : split(value, ',')) {
-            const std::size_t colon = f.find(':');
-            const auto call = parseCall(trim(f.substr(0, colon)));
-            if (!call)
-                return "unknown call name";
-            int status = -1;
-            if (colon != std::string_view::npos) {
-                const auto s = parseStatus(trim(f.substr(colon + 1)));
-                if (!s)
-                    return "the status must be a non-zero integer";
-                status = *s;
-            }
-            cfg.fail[static_cast<std::size_t>(*call)] = status;
-        }
+    return true;
+}
+
+constexpr std::array<std::pair<std::string_view, DeviceKind>, 4> kDeviceNames{{
+    {"usb", DeviceKind::Usb},
+    {"net", DeviceKind::Net},
+    {"netusb", DeviceKind::NetUsb},
+    {"unknown", DeviceKind::Unknown},
+}};
+
+constexpr std::array<std::pair<std::string_view, EntryKind>, 3> kEntryNames{{
+    {"depth", EntryKind::Depth},
+    {"colour", EntryKind::Colour},
+    {"other", EntryKind::Other},
+}};
+
+// Each key's parser applies its value to the scenario and returns the reason
+// it is bad, or empty.
+
+std::string parseDevices(SimConfig& cfg, std::string_view value) {
+    cfg.devices.clear();
+    if (value.empty())
         return {};
-    }
-    if (key == "delay") {
-        cfg.delayMs = {};
-        for (std::string_view d : split(value, ',')) {
-            const std::size_t colon = d.find(':');
-            const auto call = parseCall(trim(d.substr(0, colon)));
-            if (!call)
-                return "unknown call name";
-            if (colon == std::string_view::npos)
-                return "expected Call:ms";
-            const auto ms = parseUnsigned(trim(d.substr(colon + 1)), 3'600'000);
-            if (!ms)
-                return "the delay must be 0 to 3600000 milliseconds";
-            cfg.delayMs[static_cast<std::size_t>(*call)] = static_cast<uint32_t>(*ms);
+    if (!parseNames(value, kDeviceNames, cfg.devices))
+        return "device kinds are usb, net, netusb and unknown";
+    if (cfg.devices.size() > 64)
+        return "at most 64 devices";
+    return {};
+}
+
+std::string parseFail(SimConfig& cfg, std::string_view value) {
+    cfg.fail = {};
+    for (std::string_view f : split(value, ',')) {
+        const std::size_t colon = f.find(':');
+        const auto call = parseCall(trim(f.substr(0, colon)));
+        if (!call)
+            return "unknown call name";
+        int status = -1;
+        if (colon != std::string_view::npos) {
+            const auto s = parseStatus(trim(f.substr(colon + 1)));
+            if (!s)
+                return "the status must be a non-zero integer";
+            status = *s;
         }
-        return {};
+        cfg.fail[static_cast<std::size_t>(*call)] = status;
     }
-    if (key == "frames" || key == "unplug") {
-        const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
+    return {};
+}
+
+std::string parseDelay(SimConfig& cfg, std::string_view value) {
+    cfg.delayMs = {};
+    for (std::string_view d : split(value, ',')) {
+        const std::size_t colon = d.find(':');
+        const auto call = parseCall(trim(d.substr(0, colon)));
+        if (!call)
+            return "unknown call name";
+        if (colon == std::string_view::npos)
+            return "expected Call:ms";
+        const auto ms = parseUnsigned(trim(d.substr(colon + 1)), 3'600'000);
+        if (!ms)
+            return "the delay must be 0 to 3600000 milliseconds";
+        cfg.delayMs[static_cast<std::size_t>(*call)] = static_cast<uint32_t>(*ms);
+    }
+    return {};
+}
+
+std::string parseFrameCount(std::optional<uint64_t>& count, std::string_view value) {
+    const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
+    if (!n)
+        return "expected a frame count (a non-negative integer)";
+    count = *n;
+    return {};
+}
+
+std::string parseFrames(SimConfig& cfg, std::string_view value) {
+    return parseFrameCount(cfg.frames, value);
+}
+
+std::string parseUnplug(SimConfig& cfg, std::string_view value) {
+    return parseFrameCount(cfg.unplug, value);
+}
+
+std::string parseFps(SimConfig& cfg, std::string_view value) {
+    double fps = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
+    if (value.empty() || ec != std::errc{} || end != value.data() + value.size() ||
+        !std::isfinite(fps) || (fps != 0 && (fps < kMinFps || fps > kMaxFps)))
+        return "expected a frame rate of 0 (as fast as taken) or from 0.01 to 1000";
+    cfg.fps = fps;
+    return {};
+}
+
+std::string parseDepth(SimConfig& cfg, std::string_view value) {
+    const auto size = parseSize(value);
+    if (!size)
+        return "expected WxH with sides from 1 to 8192";
+    cfg.depth = *size;
+    return {};
+}
+
+std::string parseColour(SimConfig& cfg, std::string_view value) {
+    const auto size = parseSize(value);
+    if (!size)
+        return "expected WxH with sides from 1 to 8192";
+    if (size->width % 2 != 0)
+        return "YUV 4:2:2 needs an even colour width";
+    cfg.colour = *size;
+    return {};
+}
+
+std::string parseLayout(SimConfig& cfg, std::string_view value) {
+    cfg.layout.clear();
+    if (value == "none")
+        return {};
+    if (!parseNames(value, kEntryNames, cfg.layout))
+        return "entries are depth, colour and other, or none";
+    if (cfg.layout.size() > kMaxEntries)
+        return "a frame has room for 10 entries";
+    return {};
+}
+
+std::string parseSource(SimConfig& cfg, std::string_view value) {
+    if (value.empty())
+        return "expected a folder";
+    cfg.source = std::string(value);
+    return {};
+}
+
+std::string parseUnterminated(SimConfig& cfg, std::string_view value) {
+    if (value != "0" && value != "1")
+        return "expected 0 or 1";
+    cfg.unterminated = value == "1";
+    return {};
+}
+
+std::string parseListCount(SimConfig& cfg, std::string_view value) {
+    const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
+    if (!n)
+        return "expected a record count (a non-negative integer)";
+    cfg.listCount = static_cast<uint32_t>(*n);
+    return {};
+}
+
+std::string parseVersion(SimConfig& cfg, std::string_view value) {
+    const auto parts = split(value, '.');
+    if (parts.size() != 3)
+        return "expected A.B.C";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto n = parseUnsigned(parts[i], std::numeric_limits<uint32_t>::max());
         if (!n)
-            return "expected a frame count (a non-negative integer)";
-        (key == "frames" ? cfg.frames : cfg.unplug) = *n;
-        return {};
+            return "expected A.B.C of non-negative integers";
+        cfg.version[i] = static_cast<uint32_t>(*n);
     }
-    if (key == "fps") {
-        double fps = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
-        if (value.empty() || ec != std::errc{} || end != value.data() + value.size() ||
-            !std::isfinite(fps) || (fps != 0 && (fps < kMinFps || fps > kMaxFps)))
-            return "expected a frame rate of 0 (as fast as taken) or from 0.01 to 1000";
-        cfg.fps = fps;
-        return {};
-    }
-    if (key == "depth" || key == "colour") {
-        const auto size = parseSize(value);
-        if (!size)
-            return "expected WxH with sides from 1 to 8192";
-        if (key == "colour" && size->width % 2 != 0)
-            return "YUV 4:2:2 needs an even colour width";
-        (key == "depth" ? cfg.depth : cfg.colour) = *size;
-        return {};
-    }
-    if (key == "layout") {
-        cfg.layout.clear();
-        if (value == "none")
-            return {};
-        for (std::string_view e : split(value, ',')) {
-            if (e == "depth")
-                cfg.layout.push_back(EntryKind::Depth);
-            else if (e == "colour")
-                cfg.layout.push_back(EntryKind::Colour);
-            else if (e == "other")
-                cfg.layout.push_back(EntryKind::Other);
-            else
-                return "entries are depth, colour and other, or none";
-        }
-        if (cfg.layout.size() > kMaxEntries)
-            return "a frame has room for 10 entries";
-        return {};
-    }
-    if (key == "source") {
-        if (value.empty())
-            return "expected a folder";
-        cfg.source = std::string(value);
-        return {};
-    }
-    if (key == "unterminated") {
-        if (value != "0" && value != "1")
-            return "expected 0 or 1";
-        cfg.unterminated = value == "1";
-        return {};
-    }
-    if (key == "listcount") {
-        const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
-        if (!n)
-            return "expected a record count (a non-negative integer)";
-        cfg.listCount = static_cast<uint32_t>(*n);
-        return {};
-    }
-    if (key == "version") {
-        const auto parts = split(value, '.');
-        if (parts.size() != 3)
-            return "expected A.B.C";
-        for (std::size_t i = 0; i < 3; ++i) {
-            const auto n = parseUnsigned(parts[i], std::numeric_limits<uint32_t>::max());
-            if (!n)
-                return "expected A.B.C of non-negative integers";
-            cfg.version[i] = static_cast<uint32_t>(*n);
-        }
-        return {};
-    }
-    return "unknown key";
+    return {};
+}
+
+struct Key {
+    SimKey doc;
+    std::string (*parse)(SimConfig& cfg, std::string_view value);
+};
+
+// Every key, in the order the README's table lists them. The descriptions
+// are that table's cells, so a key is documented where it is parsed.
+constexpr std::array kKeys{
+    Key{{"devices", "comma list of `usb`, `net`, `netusb`, `unknown`; empty: no camera", "usb", {}},
+        parseDevices},
+    Key{{"fail",
+         "comma list of `Call` or `Call:status` (a call's name without `MV3D_RGBD_`): that call "
+         "fails",
+         {},
+         "none"},
+        parseFail},
+    Key{{"delay", "comma list of `Call:ms`: that call takes that long", {}, "none"}, parseDelay},
+    Key{{"frames",
+         "the camera sends that many frames (fetched ones; dropped ones do not count), then "
+         "nothing",
+         {},
+         "unlimited"},
+        parseFrames},
+    Key{{"unplug", "after that many fetched frames the camera is gone", {}, "never"}, parseUnplug},
+    Key{{"fps", "frames per second, from 0.01 to 1000; `0`: as fast as fetched", "30", {}},
+        parseFps},
+    Key{{"depth", "image size `WxH`", "640x480", {}}, parseDepth},
+    Key{{"colour", "image size `WxH`", "1280x720", {}}, parseColour},
+    Key{{"layout",
+         "entries of each frame: comma list of `depth`, `colour`, `other`; `none` for no entries",
+         "depth,colour",
+         {}},
+        parseLayout},
+    Key{{"source",
+         "a folder of recordings to replay instead of the synthetic scene",
+         {},
+         "synthetic"},
+        parseSource},
+    Key{{"unterminated", "`1`: device text fields without a terminating zero", "0", {}},
+        parseUnterminated},
+    Key{{"listcount",
+         "the list call reports that many records (a faulty library)",
+         {},
+         "true number"},
+        parseListCount},
+    Key{{"version", "the library version `A.B.C`", "1.0.0", {}}, parseVersion},
+};
+
+const Key* findKey(std::string_view name) {
+    for (const Key& key : kKeys)
+        if (key.doc.name == name)
+            return &key;
+    return nullptr;
+}
+
+// Appended piece by piece: g++ 12 at -O2 takes `"`" + std::string(...)` for
+// an overlapping copy (-Wrestrict).
+void appendCode(std::string& out, std::string_view text) {
+    out += '`';
+    out += text;
+    out += '`';
+}
+
+void appendDefault(std::string& out, const SimKey& key) {
+    if (key.defaultValue.empty())
+        out += key.defaultWords;
+    else
+        appendCode(out, key.defaultValue);
 }
 
 } // namespace
@@ -238,8 +346,10 @@ ConfigResult parseSimConfig(std::string_view text) {
         std::string reason;
         if (eq == std::string_view::npos)
             reason = "expected key=value";
+        else if (const Key* key = findKey(trim(item.substr(0, eq))))
+            reason = key->parse(result.config, trim(item.substr(eq + 1)));
         else
-            reason = applyItem(result.config, trim(item.substr(0, eq)), trim(item.substr(eq + 1)));
+            reason = "unknown key";
         if (!reason.empty()) {
             result.config = SimConfig{};
             result.error = "MV3D_SIM: bad item " + quoted(item) + ": " + reason;
@@ -247,6 +357,43 @@ ConfigResult parseSimConfig(std::string_view text) {
         }
     }
     return result;
+}
+
+std::vector<SimKey> simConfigKeys() {
+    std::vector<SimKey> keys;
+    for (const Key& key : kKeys)
+        keys.push_back(key.doc);
+    return keys;
+}
+
+// Keys next to each other with the same description share a row: `depth`,
+// `colour` | image size | `640x480`, `1280x720`.
+std::string simConfigKeyTable() {
+    std::string table = "| key | value | default |\n|---|---|---|\n";
+    for (std::size_t first = 0; first < kKeys.size();) {
+        std::size_t end = first + 1;
+        while (end < kKeys.size() && kKeys[end].doc.value == kKeys[first].doc.value)
+            ++end;
+        std::string names;
+        std::string defaults;
+        for (std::size_t i = first; i < end; ++i) {
+            if (i > first) {
+                names += ", ";
+                defaults += ", ";
+            }
+            appendCode(names, kKeys[i].doc.name);
+            appendDefault(defaults, kKeys[i].doc);
+        }
+        table += "| ";
+        table += names;
+        table += " | ";
+        table += kKeys[first].doc.value;
+        table += " | ";
+        table += defaults;
+        table += " |\n";
+        first = end;
+    }
+    return table;
 }
 
 } // namespace mv3d::sim

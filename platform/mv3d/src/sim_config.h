@@ -63,6 +63,7 @@ struct SimConfig {
     std::optional<uint32_t> listCount;
     std::array<uint32_t, 3> version{1, 0, 0};
 
+    bool operator==(const SimConfig&) const = default;
     std::optional<int> failureOf(Call call) const { return fail[static_cast<std::size_t>(call)]; }
     uint32_t delayOf(Call call) const { return delayMs[static_cast<std::size_t>(call)]; }
 };
@@ -76,5 +77,19 @@ struct ConfigResult {
 // Parses `key=value` items separated by ';'. Blanks around items, keys and
 // values are ignored, as are empty items. A key given twice keeps its last value.
 ConfigResult parseSimConfig(std::string_view text);
+
+// One key of MV3D_SIM as its users read about it (the README's key table).
+struct SimKey {
+    std::string_view name;
+    std::string_view value;        // what the value may be (Markdown)
+    std::string_view defaultValue; // the value that gives the default; empty when none does
+    std::string_view defaultWords; // the default in words, when no value gives it
+};
+
+// Every key the parser takes, in the order they are documented.
+std::vector<SimKey> simConfigKeys();
+
+// The keys as a Markdown table (key, value, default), as the README shows it.
+std::string simConfigKeyTable();
 
 } // namespace mv3d::sim

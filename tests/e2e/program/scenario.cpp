@@ -27,9 +27,6 @@ constexpr auto kStepTimeout = 10s;
 constexpr auto kExitAfterThreadExit = 3s;
 constexpr auto kStartup = 20s;
 
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
-
 // The value of `key=...` in MV3D_SIM, if the item is there.
 std::optional<std::string> SimItem(const std::string& sim, const std::string& key) {
     std::istringstream items(sim);
@@ -195,179 +192,202 @@ bool Session::RequestDialogClose() {
 }
 
 void Session::Perform(const Step& s) {
+    std::visit([this](const auto& step) { Do(step); }, s);
+}
+
+void Session::Do(const step::WaitLine& w) {
+    EXPECT_TRUE(m_program->WaitForLine(w.line, After(kStepTimeout)))
+        << "no line \"" << Visible(w.line) << "\"";
+}
+
+void Session::Do(const step::WaitReadouts& w) {
     Program& p = *m_program;
-    std::visit(
-        Overloaded{
-            [&](const step::WaitLine& w) {
-                EXPECT_TRUE(p.WaitForLine(w.line, After(kStepTimeout)))
-                    << "no line \"" << Visible(w.line) << "\"";
-            },
-            [&](const step::WaitReadouts& w) {
-                EXPECT_TRUE(p.WaitForReadouts(static_cast<std::size_t>(w.count),
-                                              After(kStepTimeout), p.LineCount()))
-                    << "fewer than " << w.count << " more readouts";
-            },
-            [&](const step::WaitTotalReadouts& w) {
-                EXPECT_TRUE(
-                    p.WaitForReadouts(static_cast<std::size_t>(w.count), After(kStepTimeout)))
-                    << "fewer than " << w.count << " readouts";
-            },
-            [&](const step::WaitCall& w) {
-                EXPECT_TRUE(WaitForCall(m_logPath, w.line, After(kStepTimeout)))
-                    << "no call \"" << w.line << "\" in the call log";
-            },
-            [&](const step::Close&) { EXPECT_TRUE(RequestDialogClose()); },
-            [&](const step::Key& k) {
-                EXPECT_TRUE(m_dialog && PressKey(*m_dialog, k.keysym)) << k.keysym;
-            },
-            [&](const step::ClickDepth& c) {
-                const std::size_t from = p.LineCount();
-                ASSERT_TRUE(ClickDepthPixel(c.pixel, c.button)) << "cannot click in \"dep\"";
-                if (c.button != 1) {
-                    // The probe stays where it was: a few frames later it still has not moved.
-                    ASSERT_TRUE(p.WaitForReadouts(10, After(kStepTimeout), from));
-                    const auto lines = p.Lines();
-                    const Readout last = Readouts(lines).back();
-                    EXPECT_EQ(cv::Point(last.x, last.y), m_probe)
-                        << "button " << c.button << " moved the probe point";
-                    return;
-                }
-                const std::string readout = "x=" + std::to_string(c.pixel.x) +
-                                            " y=" + std::to_string(c.pixel.y) + " value=-?\\d+\n";
-                EXPECT_TRUE(p.WaitForLine(LineMatcher::Pattern(readout), After(kStepTimeout), from))
-                    << "the readout did not move to the clicked pixel " << c.pixel;
-                m_probe = c.pixel;
-            },
-            [&](const step::ExpectProbe& e) {
-                const std::size_t from = p.LineCount();
-                ASSERT_TRUE(p.WaitForReadouts(2, After(kStepTimeout), from));
-                const auto lines = p.Lines();
-                for (const Readout& r :
-                     Readouts({lines.begin() + static_cast<long>(from), lines.end()})) {
-                    EXPECT_EQ(cv::Point(r.x, r.y), e.pixel);
-                }
-            },
-            [&](const step::Save& save) {
-                const auto before = std::chrono::system_clock::now();
-                if (save.key.empty()) {
-                    ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
-                } else {
-                    ASSERT_TRUE(m_dialog && PressKey(*m_dialog, save.key)) << save.key;
-                }
-                const auto snapshot = WaitForSnapshot(m_cwd.Path(), After(kStepTimeout));
-                const auto after = std::chrono::system_clock::now();
-                ASSERT_TRUE(snapshot) << "no snapshot pair in " << m_cwd.Path() << " after "
-                                      << (save.key.empty() ? "a click" : save.key);
-                EXPECT_LE(BaseNameAt(before), snapshot->baseName);
-                EXPECT_GE(BaseNameAt(after), snapshot->baseName);
-                EXPECT_EQ(snapshot->colour.type(), CV_8UC3);
-                EXPECT_EQ(snapshot->colour.size(), m_colourSize);
-                EXPECT_EQ(snapshot->depth.type(), CV_8UC3);
-                ASSERT_EQ(snapshot->depth.size(), m_depthSize);
-                std::size_t marker = 0;
-                EXPECT_EQ(PixelsNotFalseColour(snapshot->depth, marker), 0u)
-                    << "the depth snapshot is not the false-colour picture";
-                const cv::Point ringPixel = m_probe + cv::Point(10, 0);
-                if (cv::Rect({}, m_depthSize).contains(ringPixel)) {
-                    EXPECT_EQ(snapshot->depth.at<cv::Vec3b>(ringPixel), cv::Vec3b(0, 0, 255))
-                        << "no red marker around the probe point " << m_probe;
-                }
-                m_expectedFiles.push_back(snapshot->colourFile.filename().string());
-                m_expectedFiles.push_back(snapshot->depthFile.filename().string());
-                EXPECT_TRUE(p.WaitForReadouts(3, After(kStepTimeout), p.LineCount()))
-                    << "the stream stopped after the snapshot";
-            },
-            [&](const step::SaveRefused&) {
-                const std::size_t errorsBefore = SplitErrorLines(p.Errors()).size();
-                ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
-                // A second of frames: the request has been taken and tried by then.
-                EXPECT_TRUE(p.WaitForReadouts(30, After(kStepTimeout), p.LineCount()))
-                    << "the stream stopped after a snapshot that could not be written";
-                EXPECT_EQ(FileNames(m_cwd.Path()), std::vector<std::string>{})
-                    << "a snapshot was written into a directory that cannot be written";
-                // One line on standard error for each file, naming it and the reason: a
-                // directory in the way (the superuser) or no permission (anyone else).
-                std::vector<std::string> added;
-                PollUntil(
-                    [&] {
-                        const auto all = SplitErrorLines(p.Errors());
-                        added.assign(all.begin() + static_cast<long>(errorsBefore), all.end());
-                        return added.size() >= 2;
-                    },
-                    After(kStepTimeout));
-                static const std::regex kRefusal(
-                    R"(varnel: cannot write snapshot (\d{6}-\d{6})(-dep)?\.png: )"
-                    R"((Is a directory|Permission denied))");
-                ASSERT_EQ(added.size(), 2u) << "not one line for each refused file";
-                std::smatch colour, depth;
-                ASSERT_TRUE(std::regex_match(added[0], depth, kRefusal)) << added[0];
-                ASSERT_TRUE(std::regex_match(added[1], colour, kRefusal)) << added[1];
-                // The simulated camera's frames hold depth first.
-                EXPECT_TRUE(depth[2].matched && !colour[2].matched) << added[0] << added[1];
-                EXPECT_EQ(depth[1], colour[1]) << "the pair does not carry one time";
-                m_stepErrors.insert(m_stepErrors.end(), added.begin(), added.end());
-            },
-            [&](const step::CloseDepthWindow&) {
-                const auto dep = WaitForDepthWindow(After(kStepTimeout));
-                ASSERT_TRUE(dep);
-                ASSERT_TRUE(RequestClose(*dep));
-                EXPECT_TRUE(WaitUntilHidden(*dep, After(kStepTimeout))) << "\"dep\" did not close";
-                EXPECT_TRUE(WaitForDepthWindow(After(kStepTimeout)))
-                    << "\"dep\" did not come back with the next depth image";
-            },
-            [&](const step::LockWorkingDirectory&) {
-                namespace fs = std::filesystem;
-                // Permissions do not stop the superuser, so every snapshot name of the next
-                // half minute is also taken by a directory: no file of that name can be made.
-                const auto now = std::chrono::system_clock::now();
-                for (int second = -1; second <= 30; ++second) {
-                    const std::string base = BaseNameAt(now + std::chrono::seconds(second));
-                    for (const std::string& name : {base + ".png", base + "-dep.png"}) {
-                        fs::create_directory(m_cwd.Path() / name);
-                        m_placeholders.push_back(m_cwd.Path() / name);
-                    }
-                }
-                fs::permissions(m_cwd.Path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                                  fs::perms::group_read | fs::perms::group_exec |
-                                                  fs::perms::others_read | fs::perms::others_exec);
-            },
-            [&](const step::UnlockWorkingDirectory&) {
-                namespace fs = std::filesystem;
-                fs::permissions(m_cwd.Path(), fs::perms::owner_all, fs::perm_options::add);
-                for (const fs::path& placeholder : m_placeholders) {
-                    fs::remove(placeholder);
-                }
-                m_placeholders.clear();
-            },
-            [&](const step::Signal& sig) { p.Signal(sig.signo); },
-            [&](const step::ExpectDialogOpen&) {
-                const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
-                EXPECT_TRUE(geometry && geometry->viewable) << "the dialog has gone";
-            },
-            [&](const step::Pause& pause) { std::this_thread::sleep_for(pause.length); },
-            [&](const step::WaitErrorLine& w) {
-                const std::string line = WithDisplayName(w.line);
-                EXPECT_TRUE(p.WaitForErrorLine(line, After(w.timeout)))
-                    << "no line \"" << line << "\" on standard error within " << w.timeout.count()
-                    << " ms";
-            },
-            [&](const step::KillDisplay&) {
-                ASSERT_TRUE(m_ownDisplay) << "the row has no X server of its own to kill";
-                m_ownDisplay->Kill();
-            },
-            [&](const step::KillClient& k) {
-                const auto window = WaitForWindow(k.window, After(kStepTimeout), p.Pid());
-                ASSERT_TRUE(window) << "no window \"" << k.window << "\"";
-                EXPECT_TRUE(KillClient(*window));
-            },
-            [&](const step::WaitImageWindows&) {
-                EXPECT_TRUE(WaitForImageWindow("main", After(kStepTimeout)))
-                    << "no window \"main\" the size of a colour image of " << m_colourSize;
-                EXPECT_TRUE(WaitForImageWindow("dep", After(kStepTimeout)))
-                    << "no window \"dep\" the size of a depth image of " << m_depthSize;
-            },
+    EXPECT_TRUE(
+        p.WaitForReadouts(static_cast<std::size_t>(w.count), After(kStepTimeout), p.LineCount()))
+        << "fewer than " << w.count << " more readouts";
+}
+
+void Session::Do(const step::WaitTotalReadouts& w) {
+    EXPECT_TRUE(m_program->WaitForReadouts(static_cast<std::size_t>(w.count), After(kStepTimeout)))
+        << "fewer than " << w.count << " readouts";
+}
+
+void Session::Do(const step::WaitCall& w) {
+    EXPECT_TRUE(WaitForCall(m_logPath, w.line, After(kStepTimeout)))
+        << "no call \"" << w.line << "\" in the call log";
+}
+
+void Session::Do(const step::Close&) {
+    EXPECT_TRUE(RequestDialogClose());
+}
+
+void Session::Do(const step::Key& k) {
+    EXPECT_TRUE(m_dialog && PressKey(*m_dialog, k.keysym)) << k.keysym;
+}
+
+void Session::Do(const step::ClickDepth& c) {
+    Program& p = *m_program;
+    const std::size_t from = p.LineCount();
+    ASSERT_TRUE(ClickDepthPixel(c.pixel, c.button)) << "cannot click in \"dep\"";
+    if (c.button != 1) {
+        // The probe stays where it was: a few frames later it still has not moved.
+        ASSERT_TRUE(p.WaitForReadouts(10, After(kStepTimeout), from));
+        const auto lines = p.Lines();
+        const Readout last = Readouts(lines).back();
+        EXPECT_EQ(cv::Point(last.x, last.y), m_probe)
+            << "button " << c.button << " moved the probe point";
+        return;
+    }
+    const std::string readout =
+        "x=" + std::to_string(c.pixel.x) + " y=" + std::to_string(c.pixel.y) + " value=-?\\d+\n";
+    EXPECT_TRUE(p.WaitForLine(LineMatcher::Pattern(readout), After(kStepTimeout), from))
+        << "the readout did not move to the clicked pixel " << c.pixel;
+    m_probe = c.pixel;
+}
+
+void Session::Do(const step::ExpectProbe& e) {
+    Program& p = *m_program;
+    const std::size_t from = p.LineCount();
+    ASSERT_TRUE(p.WaitForReadouts(2, After(kStepTimeout), from));
+    const auto lines = p.Lines();
+    for (const Readout& r : Readouts({lines.begin() + static_cast<long>(from), lines.end()})) {
+        EXPECT_EQ(cv::Point(r.x, r.y), e.pixel);
+    }
+}
+
+void Session::Do(const step::Save& save) {
+    Program& p = *m_program;
+    const auto before = std::chrono::system_clock::now();
+    if (save.key.empty()) {
+        ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
+    } else {
+        ASSERT_TRUE(m_dialog && PressKey(*m_dialog, save.key)) << save.key;
+    }
+    const auto snapshot = WaitForSnapshot(m_cwd.Path(), After(kStepTimeout));
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_TRUE(snapshot) << "no snapshot pair in " << m_cwd.Path() << " after "
+                          << (save.key.empty() ? "a click" : save.key);
+    EXPECT_LE(BaseNameAt(before), snapshot->baseName);
+    EXPECT_GE(BaseNameAt(after), snapshot->baseName);
+    EXPECT_EQ(snapshot->colour.type(), CV_8UC3);
+    EXPECT_EQ(snapshot->colour.size(), m_colourSize);
+    EXPECT_EQ(snapshot->depth.type(), CV_8UC3);
+    ASSERT_EQ(snapshot->depth.size(), m_depthSize);
+    std::size_t marker = 0;
+    EXPECT_EQ(PixelsNotFalseColour(snapshot->depth, marker), 0u)
+        << "the depth snapshot is not the false-colour picture";
+    const cv::Point ringPixel = m_probe + cv::Point(10, 0);
+    if (cv::Rect({}, m_depthSize).contains(ringPixel)) {
+        EXPECT_EQ(snapshot->depth.at<cv::Vec3b>(ringPixel), cv::Vec3b(0, 0, 255))
+            << "no red marker around the probe point " << m_probe;
+    }
+    m_expectedFiles.push_back(snapshot->colourFile.filename().string());
+    m_expectedFiles.push_back(snapshot->depthFile.filename().string());
+    EXPECT_TRUE(p.WaitForReadouts(3, After(kStepTimeout), p.LineCount()))
+        << "the stream stopped after the snapshot";
+}
+
+void Session::Do(const step::SaveRefused&) {
+    Program& p = *m_program;
+    const std::size_t errorsBefore = SplitErrorLines(p.Errors()).size();
+    ASSERT_TRUE(ClickSaveButton()) << "cannot click \"Save Bmp\"";
+    // A second of frames: the request has been taken and tried by then.
+    EXPECT_TRUE(p.WaitForReadouts(30, After(kStepTimeout), p.LineCount()))
+        << "the stream stopped after a snapshot that could not be written";
+    EXPECT_EQ(FileNames(m_cwd.Path()), std::vector<std::string>{})
+        << "a snapshot was written into a directory that cannot be written";
+    // One line on standard error for each file, naming it and the reason: a
+    // directory in the way (the superuser) or no permission (anyone else).
+    std::vector<std::string> added;
+    PollUntil(
+        [&] {
+            const auto all = SplitErrorLines(p.Errors());
+            added.assign(all.begin() + static_cast<long>(errorsBefore), all.end());
+            return added.size() >= 2;
         },
-        s);
+        After(kStepTimeout));
+    static const std::regex kRefusal(R"(varnel: cannot write snapshot (\d{6}-\d{6})(-dep)?\.png: )"
+                                     R"((Is a directory|Permission denied))");
+    ASSERT_EQ(added.size(), 2u) << "not one line for each refused file";
+    std::smatch colour, depth;
+    ASSERT_TRUE(std::regex_match(added[0], depth, kRefusal)) << added[0];
+    ASSERT_TRUE(std::regex_match(added[1], colour, kRefusal)) << added[1];
+    // The simulated camera's frames hold depth first.
+    EXPECT_TRUE(depth[2].matched && !colour[2].matched) << added[0] << added[1];
+    EXPECT_EQ(depth[1], colour[1]) << "the pair does not carry one time";
+    m_stepErrors.insert(m_stepErrors.end(), added.begin(), added.end());
+}
+
+void Session::Do(const step::CloseDepthWindow&) {
+    const auto dep = WaitForDepthWindow(After(kStepTimeout));
+    ASSERT_TRUE(dep);
+    ASSERT_TRUE(RequestClose(*dep));
+    EXPECT_TRUE(WaitUntilHidden(*dep, After(kStepTimeout))) << "\"dep\" did not close";
+    EXPECT_TRUE(WaitForDepthWindow(After(kStepTimeout)))
+        << "\"dep\" did not come back with the next depth image";
+}
+
+void Session::Do(const step::LockWorkingDirectory&) {
+    namespace fs = std::filesystem;
+    // Permissions do not stop the superuser, so every snapshot name of the next
+    // half minute is also taken by a directory: no file of that name can be made.
+    const auto now = std::chrono::system_clock::now();
+    for (int second = -1; second <= 30; ++second) {
+        const std::string base = BaseNameAt(now + std::chrono::seconds(second));
+        for (const std::string& name : {base + ".png", base + "-dep.png"}) {
+            fs::create_directory(m_cwd.Path() / name);
+            m_placeholders.push_back(m_cwd.Path() / name);
+        }
+    }
+    fs::permissions(m_cwd.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+}
+
+void Session::Do(const step::UnlockWorkingDirectory&) {
+    namespace fs = std::filesystem;
+    fs::permissions(m_cwd.Path(), fs::perms::owner_all, fs::perm_options::add);
+    for (const fs::path& placeholder : m_placeholders) {
+        fs::remove(placeholder);
+    }
+    m_placeholders.clear();
+}
+
+void Session::Do(const step::Signal& sig) {
+    m_program->Signal(sig.signo);
+}
+
+void Session::Do(const step::ExpectDialogOpen&) {
+    const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
+    EXPECT_TRUE(geometry && geometry->viewable) << "the dialog has gone";
+}
+
+void Session::Do(const step::Pause& pause) {
+    std::this_thread::sleep_for(pause.length);
+}
+
+void Session::Do(const step::WaitErrorLine& w) {
+    const std::string line = WithDisplayName(w.line);
+    EXPECT_TRUE(m_program->WaitForErrorLine(line, After(w.timeout)))
+        << "no line \"" << line << "\" on standard error within " << w.timeout.count() << " ms";
+}
+
+void Session::Do(const step::KillDisplay&) {
+    ASSERT_TRUE(m_ownDisplay) << "the row has no X server of its own to kill";
+    m_ownDisplay->Kill();
+}
+
+void Session::Do(const step::KillClient& k) {
+    const auto window = WaitForWindow(k.window, After(kStepTimeout), m_program->Pid());
+    ASSERT_TRUE(window) << "no window \"" << k.window << "\"";
+    EXPECT_TRUE(KillClient(*window));
+}
+
+void Session::Do(const step::WaitImageWindows&) {
+    EXPECT_TRUE(WaitForImageWindow("main", After(kStepTimeout)))
+        << "no window \"main\" the size of a colour image of " << m_colourSize;
+    EXPECT_TRUE(WaitForImageWindow("dep", After(kStepTimeout)))
+        << "no window \"dep\" the size of a depth image of " << m_depthSize;
 }
 
 void Session::Finish() {

@@ -171,7 +171,27 @@ public:
     std::string Transcript() const;
 
 private:
-    void Expect(const Scenario& scenario);
+    // One function a kind of step, each with its own checks.
+    void Do(const step::WaitLine& w);
+    void Do(const step::WaitReadouts& w);
+    void Do(const step::WaitTotalReadouts& w);
+    void Do(const step::WaitCall& w);
+    void Do(const step::Close&);
+    void Do(const step::Key& k);
+    void Do(const step::ClickDepth& c);
+    void Do(const step::ExpectProbe& e);
+    void Do(const step::Save& save);
+    void Do(const step::SaveRefused&);
+    void Do(const step::CloseDepthWindow&);
+    void Do(const step::LockWorkingDirectory&);
+    void Do(const step::UnlockWorkingDirectory&);
+    void Do(const step::Signal& sig);
+    void Do(const step::ExpectDialogOpen&);
+    void Do(const step::Pause& pause);
+    void Do(const step::WaitErrorLine& w);
+    void Do(const step::KillDisplay&);
+    void Do(const step::KillClient& k);
+    void Do(const step::WaitImageWindows&);
 
     std::string WithDisplayName(std::string line) const;
 

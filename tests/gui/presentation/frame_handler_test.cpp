@@ -1,10 +1,14 @@
 // The frame handler with real OpenCV windows on the offscreen platform: which
 // window shows what and in which order, the readout lines, the snapshot files
-// read back from disk, and the probe click on the window "dep".
+// read back from disk, the probe click on the window "dep" and the clicks on
+// the main dialog's "Save Bmp" button.
 #include "presentation/depth_view.h"
 #include "presentation/frame_handler.h"
 #include "presentation/snapshot.h"
 #include "win32/local_time.h"
+
+#include "mfc/mfc.h"
+#include "varnel_dlg.h"
 
 #include "clock_time.h"
 #include "guarded_frame_record.h"
@@ -13,6 +17,8 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -38,6 +44,10 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The main dialog loads its icon through the application object.
+class CTestApp : public CWinApp {};
+CTestApp g_testApp;
 
 const SYSTEMTIME kFirstTime = ClockTime(2024, 3, 7, 9, 5, 2);
 const SYSTEMTIME kSecondTime = ClockTime(2024, 3, 7, 9, 5, 3);
@@ -148,6 +158,18 @@ QWidget* Viewport(const char* name) {
     return view ? view->viewport() : nullptr;
 }
 
+// The main dialog's "Save Bmp" button, found by its caption.
+QPushButton* SaveButton() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->text() == "Save Bmp" && button->isVisible()) {
+                return button;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // Records which image windows are shown, in order.
 class CShowRecorder : public QObject {
 public:
@@ -189,9 +211,22 @@ protected:
     // Hands the frame to the handler as the dialog does, and returns what it
     // printed.
     std::string Serve(CFrame& frame) {
+        return Printed([&] {
+            return HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_bSaveRequested);
+        });
+    }
+
+    // Sends the frame message to the dialog, whose message map hands it to the
+    // handler with the dialog's own save flag, and returns what it printed.
+    static std::string ServeThrough(CWnd& dialog, CFrame& frame) {
+        return Printed([&] {
+            return dialog.SendMessage(WM_USER, reinterpret_cast<WPARAM>(&frame.Record()), 0);
+        });
+    }
+
+    template <typename Handle> static std::string Printed(Handle handle) {
         testing::internal::CaptureStdout();
-        const LRESULT result =
-            HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_bSaveRequested);
+        const LRESULT result = handle();
         fflush(stdout);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, 0);
@@ -398,14 +433,42 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
     const cv::Point probe(37, 21);
     ClickDepth(probe);
 
-    // Three clicks on the button before the next frame, then the clock moves
-    // on: the files carry the time of the frame that took the request.
-    for (int click = 0; click < 3; ++click) {
-        m_bSaveRequested = 1;
-    }
-    SetClock(kSecondTime);
-    EXPECT_EQ(Serve(frame), Readout(probe, depth));
-    EXPECT_EQ(m_bSaveRequested, 0);
+    // The real dialog, without its worker (it says so on the console), so that
+    // the frames come from the test alone. Three clicks on its button before
+    // the next frame, then the clock moves on: the files carry the time of the
+    // frame that took the request, and no later frame takes it again.
+    mfc::testing::FailNextBeginThread();
+    CVarnelDlg dlg;
+    std::set<std::string> filesAfterClicks{"not looked at"};
+    BYTE bRequestAfterClicks = 0;
+    std::string printed;
+    const auto script = [&] {
+        QPushButton* button = SaveButton();
+        ASSERT_NE(button, nullptr) << "no \"Save Bmp\" button on the screen";
+        for (int click = 0; click < 3; ++click) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        bRequestAfterClicks = dlg.m_bSaveRequested;
+        filesAfterClicks = Files();
+        SetClock(kSecondTime);
+        printed = ServeThrough(dlg, frame);
+    };
+    QTimer::singleShot(0, [&] {
+        script();
+        dlg.EndDialog(IDOK);
+    });
+    // Ends the dialog should the script not get to it.
+    constexpr int kStuck = -99;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(kStuck); });
+    guard.start(20000);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+
+    EXPECT_EQ(bRequestAfterClicks, 1);
+    EXPECT_EQ(filesAfterClicks, std::set<std::string>{}) << "a click wrote without a frame";
+    EXPECT_EQ(printed, Readout(probe, depth));
+    EXPECT_EQ(dlg.m_bSaveRequested, 0);
     EXPECT_EQ(g_pendingSaves, 0);
     EXPECT_EQ(Files(), (std::set<std::string>{kSecondName + ".png", kSecondName + "-dep.png"}));
     EXPECT_TRUE(FileHolds(kSecondName + ".png", ExpectedColourPicture(yuv)));

@@ -1,6 +1,5 @@
 // Stands in for the framework's shell manager and visual managers. They
-// change nothing visible here: Qt draws the controls in its own style. The
-// chosen visual manager is recorded.
+// change nothing visible here: Qt draws the controls in its own style.
 #pragma once
 
 #include "mfc/object.h"
@@ -11,8 +10,6 @@ class CMFCVisualManager : public CObject {
 public:
     static CRuntimeClass classCMFCVisualManager;
     static void SetDefaultManager(CRuntimeClass* pRTI);
-    // The class last given to SetDefaultManager (null before).
-    static CRuntimeClass* GetDefaultManagerClass();
 };
 
 class CMFCVisualManagerWindows : public CMFCVisualManager {

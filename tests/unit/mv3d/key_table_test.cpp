@@ -1,0 +1,53 @@
+// The MV3D_SIM keys as the parser documents them: the README's key table is
+// the one the parser prints, and each default the table gives as a value is
+// the scenario's default.
+#include "sim_config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using mv3d::sim::parseSimConfig;
+using mv3d::sim::SimConfig;
+using mv3d::sim::simConfigKeys;
+using mv3d::sim::simConfigKeyTable;
+
+// The Markdown table that starts with the key table's header row, up to the
+// first line that is not a table row.
+std::string readmeKeyTable() {
+    std::ifstream in(VARNEL_SOURCE_DIR "/README.md");
+    std::string table;
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "| key | value | default |")
+            inTable = true;
+        else if (inTable && !line.starts_with("|"))
+            break;
+        if (inTable)
+            table += line + "\n";
+    }
+    return table;
+}
+
+TEST(KeyTable, ReadmeShowsTheTableTheParserPrints) {
+    const std::string printed = simConfigKeyTable();
+    EXPECT_EQ(readmeKeyTable(), printed) << "The README's MV3D_SIM table should read:\n" << printed;
+}
+
+TEST(KeyTable, EachDefaultGivenAsAValueIsTheDefault) {
+    for (const auto& key : simConfigKeys()) {
+        if (key.defaultValue.empty()) {
+            EXPECT_FALSE(key.defaultWords.empty()) << key.name << " has no default";
+            continue;
+        }
+        const std::string item = std::string(key.name) + "=" + std::string(key.defaultValue);
+        const auto result = parseSimConfig(item);
+        ASSERT_TRUE(result.ok()) << result.error;
+        EXPECT_EQ(result.config, SimConfig{}) << item << " is not the default";
+    }
+}
+
+} // namespace
