@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <opencv2/highgui.hpp>
 
 #include <atomic>
 #include <cmath>
@@ -26,6 +25,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -520,26 +520,32 @@ TEST(AfxBeginThread, RunsTheProcedureOrFailsWhenMadeTo) {
     EXPECT_EQ(runs.load(), 2);
 }
 
-bool ProbeWindowExists() {
-    const auto windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(),
-                       [](QWidget* w) { return w->windowTitle() == "teardown-probe"; });
-}
+// What the program's teardown steps saw when they ran.
+struct TeardownRecord {
+    std::vector<int> runs; // the steps, in the order they ran
+    bool workerFinished = false;
+};
+TeardownRecord g_teardown;
 
-// The application's main window ends with its workers joined and the image
-// windows destroyed, before DoModal returns.
-TEST_F(DialogTest, MainWindowEndJoinsWorkersAndDestroysImageWindows) {
+// The application's main window ends with its workers joined, then the
+// program's teardown steps, in the order added, before DoModal returns.
+TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
+    static std::atomic<bool> release{false};
+    static std::atomic<bool> finished{false};
+    for (int step : {1, 2}) {
+        mfc::AddTeardownStep([step] {
+            g_teardown.runs.push_back(step);
+            g_teardown.workerFinished = finished;
+        });
+    }
     CWinApp app;
     ASSERT_EQ(AfxGetApp(), &app);
     CTestDlg dlg;
     app.m_pMainWnd = &dlg;
-    static bool probeShownBefore = false;
-    static std::atomic<bool> release{false};
-    static std::atomic<bool> finished{false};
     release = false;
     finished = false;
-    dlg.m_onInit = [](CTestDlg&) {
-        cv::namedWindow("teardown-probe");
+    bool bRanBeforeTheEnd = true;
+    dlg.m_onInit = [&bRanBeforeTheEnd](CTestDlg&) {
         AfxBeginThread(
             [](LPVOID) -> UINT {
                 while (!release) {
@@ -550,16 +556,17 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersAndDestroysImageWindows) {
                 return 0;
             },
             nullptr);
-        QTimer::singleShot(0, [] {
-            probeShownBefore = ProbeWindowExists();
+        QTimer::singleShot(0, [&bRanBeforeTheEnd] {
+            bRanBeforeTheEnd = !g_teardown.runs.empty();
             release = true;
             PostQuitMessage(0);
         });
     };
     EXPECT_EQ(dlg.RunWithDeadline(), -1);
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(probeShownBefore);
-    EXPECT_FALSE(ProbeWindowExists());
+    EXPECT_FALSE(bRanBeforeTheEnd);
+    EXPECT_EQ(g_teardown.runs, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(g_teardown.workerFinished);
     mfc::DeleteThreads();
 }
 
