@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -240,7 +241,8 @@ TEST_F(DialogTest, ButtonClickArrivesAsCommandFromTheButton) {
 }
 
 // The window is its template: caption, frame, size, and each control's caption,
-// visibility and place, in pixels of the application font's dialog units.
+// visibility and place, in pixels of the application font's dialog units; a
+// visible control is a window of its own named by its caption.
 TEST_F(DialogTest, TemplateGivesCaptionsVisibilityAndPixelGeometry) {
     const std::optional<mfc::DialogTemplate> found = mfc::FindDialogTemplate(kTemplateId);
     ASSERT_TRUE(found.has_value());
@@ -280,6 +282,10 @@ TEST_F(DialogTest, TemplateGivesCaptionsVisibilityAndPixelGeometry) {
                 EXPECT_EQ(button->text(), QString::fromStdWString(c.caption));
                 EXPECT_EQ(button->isVisible(), visible(c));
                 EXPECT_EQ(button->geometry(), QRect(pxX(c.x), pxY(c.y), pxX(c.cx), pxY(c.cy)));
+                if (visible(c)) { // a window of its own, named by its caption
+                    ASSERT_NE(button->windowHandle(), nullptr);
+                    EXPECT_EQ(button->windowHandle()->title(), QString::fromStdWString(c.caption));
+                }
                 if (firstTabStop == nullptr && visible(c) && (c.style & WS_TABSTOP) != 0) {
                     firstTabStop = &c;
                 }
