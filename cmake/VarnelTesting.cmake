@@ -10,7 +10,7 @@ set(VARNEL_XDG_RUNTIME_DIR ${CMAKE_BINARY_DIR}/xdg-runtime)
 file(MAKE_DIRECTORY ${VARNEL_XDG_RUNTIME_DIR})
 file(CHMOD ${VARNEL_XDG_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
-set(VARNEL_WITH_DISPLAY ${CMAKE_SOURCE_DIR}/tests/e2e/with-display)
+set(VARNEL_WITH_DISPLAY ${CMAKE_SOURCE_DIR}/scripts/with-display)
 
 # Sanitizer builds halt on the first report. The suppressions name system
 # libraries only (Qt's offscreen plugin, OpenCV's thread pool); they are set

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QWindow>
 
 namespace mfc::detail {
 namespace {
@@ -49,6 +50,9 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, DialogBaseUnits
 
     for (const DialogControl& control : dialogTemplate.controls) {
         auto* button = new QPushButton(QString::fromStdWString(control.caption), this);
+        // A control is a window of its own, as on the platform: on X11 a child window that
+        // carries its caption as its name, so that it can be found from outside by its text.
+        button->setAttribute(Qt::WA_NativeWindow);
         button->setGeometry(MapDialogRect(units, control.x, control.y, control.cx, control.cy));
         button->setFocusPolicy((control.style & WS_TABSTOP) != 0 ? Qt::StrongFocus
                                                                  : Qt::ClickFocus);
@@ -130,6 +134,12 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 void DialogWindow::showEvent(QShowEvent*) {
     if (m_emptyCaption) {
         m_emptyCaption->Apply();
+    }
+    // The controls' native windows exist once the dialog's does.
+    for (const Control& control : m_controls) {
+        if (QWindow* native = control.button->windowHandle()) {
+            native->setTitle(control.button->text());
+        }
     }
 }
 

@@ -1,17 +1,20 @@
-// The order of the end: worker threads joined, then the image windows, all
-// while the QApplication still exists (OpenCV's next call would crash without it).
+// The order of the end: worker threads joined, then the program's teardown
+// steps, all while the QApplication still exists.
 #include "teardown.h"
 
+#include "mfc/app.h"
 #include "mfc/thread.h"
 #include "win32/window.h"
 
-#include <opencv2/highgui.hpp>
+#include "sync/annotated_mutex.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mfc {
 namespace {
@@ -30,7 +33,36 @@ std::string ThreadName(DWORD tid) {
     return name.empty() ? "?" : name;
 }
 
+struct TeardownSteps {
+    varnel::Mutex mutex;
+    std::vector<std::function<void()>> steps VARNEL_GUARDED_BY(mutex);
+};
+
+// Made on first use: steps are added from static initialisers.
+TeardownSteps& Steps() {
+    static TeardownSteps steps;
+    return steps;
+}
+
+void RunTeardownSteps() {
+    TeardownSteps& registry = Steps();
+    std::vector<std::function<void()>> steps;
+    {
+        varnel::MutexLock lock(registry.mutex);
+        steps = registry.steps;
+    }
+    for (const std::function<void()>& step : steps) {
+        step();
+    }
+}
+
 } // namespace
+
+void AddTeardownStep(std::function<void()> step) {
+    TeardownSteps& registry = Steps();
+    varnel::MutexLock lock(registry.mutex);
+    registry.steps.push_back(std::move(step));
+}
 
 namespace detail {
 
@@ -47,8 +79,7 @@ void EndMainWindow() {
                      static_cast<long long>(bound.count()));
     }
     win32::AcceptCrossThreadSends();
-    cv::destroyAllWindows();
-    cv::waitKey(1);
+    RunTeardownSteps();
 }
 
 } // namespace detail

@@ -1,5 +1,6 @@
 // The per-window receiver: direct dispatch with a depth count, so that a
-// handler may destroy its own window, and the window's timers.
+// handler may destroy its own window; the posted messages and cross-thread
+// sends that reach it as Qt events; and the window's timers.
 #include "window_object.h"
 
 #include "win32/messages.h"
@@ -22,6 +23,24 @@ LRESULT WindowObject::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = m_procedure.HandleMessage(m_hwnd, message, wParam, lParam);
     Leave();
     return result;
+}
+
+// A posted message or a send from another thread, taken through the registry.
+void WindowObject::customEvent(QEvent* e) {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    if (ClaimPost(m_hwnd, e, &message, &wParam, &lParam)) {
+        Dispatch(message, wParam, lParam);
+        return;
+    }
+    // Only a claimed waiter may be read: an unclaimed one may be gone already.
+    SendWaiter* waiter = ClaimSend(m_hwnd, e);
+    if (waiter == nullptr) {
+        return;
+    }
+    const LRESULT result = Dispatch(waiter->message, waiter->wParam, waiter->lParam);
+    CompleteSend(waiter, result);
 }
 
 void WindowObject::Leave() {

@@ -230,23 +230,6 @@ bool HasWaitingMessages() {
     });
 }
 
-void WindowObject::customEvent(QEvent* e) {
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    if (ClaimPost(m_hwnd, e, &message, &wParam, &lParam)) {
-        Dispatch(message, wParam, lParam);
-        return;
-    }
-    // Only a claimed waiter may be read: an unclaimed one may be gone already.
-    SendWaiter* waiter = ClaimSend(m_hwnd, e);
-    if (waiter == nullptr) {
-        return;
-    }
-    const LRESULT result = Dispatch(waiter->message, waiter->wParam, waiter->lParam);
-    CompleteSend(waiter, result);
-}
-
 } // namespace win32::detail
 
 using win32::detail::g_registryMutex;

@@ -183,8 +183,16 @@ bool Session::ClickDepthPixel(cv::Point pixel, int button) {
 }
 
 bool Session::ClickSaveButton() {
-    const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
-    return geometry && Click(*m_dialog, ControlCentre(kSaveButtonUnits, geometry->area.size()));
+    // Found by its caption, as a user finds it; clicked through the dialog, which the window
+    // manager raises.
+    const auto button = m_dialog ? FindChild(*m_dialog, "Save Bmp") : std::nullopt;
+    const auto dialog = m_dialog ? Geometry(*m_dialog) : std::nullopt;
+    const auto area = button ? Geometry(*button) : std::nullopt;
+    if (!dialog || !area) {
+        return false;
+    }
+    const cv::Rect inDialog = area->area - dialog->area.tl();
+    return Click(*m_dialog, (inDialog.tl() + inDialog.br()) / 2);
 }
 
 bool Session::RequestDialogClose() {

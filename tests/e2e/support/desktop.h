@@ -33,8 +33,12 @@ struct FrameExtents {
 
 // Viewable windows with exactly this name; only those of `pid` when it is given.
 std::vector<WindowId> FindWindows(std::string_view exactName, std::optional<pid_t> pid = {});
-// Viewable top-level windows of a process, whatever their names.
+// Viewable top-level windows of a process, whatever their names: the ones the window manager
+// manages, not the child windows inside them (a dialog's controls).
 std::vector<WindowId> WindowsOf(pid_t pid);
+// A viewable child window of `parent` with exactly this name (a dialog's control, named by its
+// caption).
+std::optional<WindowId> FindChild(WindowId parent, std::string_view exactName);
 std::string WindowName(WindowId window);
 std::optional<WindowGeometry> Geometry(WindowId window);
 // The frame around a managed window (_NET_FRAME_EXTENTS), once the window manager has set it.

@@ -13,6 +13,7 @@
 #include "mfc/mfc.h"
 #include "win32/win32.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -136,6 +137,32 @@ TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
     EXPECT_TRUE(bReleasedBeforeEnd);
     EXPECT_EQ(dlg.m_nExitCount.load(), 2);
     EXPECT_THAT(Calls(), testing::Contains("Stop 0"));
+}
+
+// The image windows the frames opened are gone once the main dialog has
+// ended, before the application goes on: the program's end of its windows.
+TEST_F(MainDialogTest, ImageWindowsAreGoneWhenTheDialogHasEnded) {
+    auto imageWindows = [] {
+        std::vector<std::string> names;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            const std::string name = widget->windowTitle().toStdString();
+            if (name == "main" || name == "dep") {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    CVarnelDlg dlg;
+    std::vector<std::string> shownBefore;
+    const INT_PTR result = RunDialog(dlg, [&] {
+        WaitUntil([&] { return imageWindows().size() == 2; });
+        shownBefore = imageWindows();
+        dlg.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(result, kQuit);
+    EXPECT_EQ(shownBefore, (std::vector<std::string>{"dep", "main"}));
+    EXPECT_THAT(imageWindows(), testing::IsEmpty());
 }
 
 // A second close request while the worker is still stopping is not counted:

@@ -4,6 +4,8 @@
 // application's main window.
 #include "pump.h"
 
+#include "resource.h"
+
 #include "mfc/close_requests.h"
 #include "mfc/dialog_units.h"
 #include "mfc/mfc.h"
@@ -14,48 +16,32 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <opencv2/highgui.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr UINT kTemplateId = 9102;
+// The framework is driven through the program's own dialog template, as the
+// resources register it: a template with hidden and visible buttons, an empty
+// caption and a resizing frame.
+constexpr UINT kTemplateId = IDD_MAIN_DIALOG;
 constexpr UINT kIconId = 9128;
-constexpr int kSaveId = 1000;
+constexpr int kSaveId = IDC_SAVE_BUTTON;
 constexpr int kDeadlineCode = -99;
-
-void RegisterTestTemplate() {
-    mfc::RegisterDialogTemplate(
-        kTemplateId,
-        mfc::DialogTemplate{
-            WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT |
-                DS_FIXEDSYS,
-            WS_EX_APPWINDOW,
-            0,
-            0,
-            321,
-            104,
-            L"",
-            L"MS Shell Dlg",
-            8,
-            0,
-            0,
-            1,
-            {{IDOK, L"OK", 209, 7, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-             {IDCANCEL, L"Cancel", 264, 7, 50, 14, BS_PUSHBUTTON | WS_TABSTOP},
-             {kSaveId, L"Save Bmp", 7, 83, 50, 14, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP}}});
-}
 
 struct Message {
     UINT message;
@@ -154,10 +140,7 @@ ON_MESSAGE(WM_USER, &CTestDlg::OnFrame)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-class DialogTest : public testing::Test {
-protected:
-    void SetUp() override { RegisterTestTemplate(); }
-};
+class DialogTest : public testing::Test {};
 
 // As a modal loop does: DoModal gives -1, and the quit message with its code
 // goes on to the loop that encloses the dialog.
@@ -257,45 +240,61 @@ TEST_F(DialogTest, ButtonClickArrivesAsCommandFromTheButton) {
     EXPECT_EQ(dlg.m_lastCommandFrom, reinterpret_cast<LPARAM>(button));
 }
 
+// The window is its template: caption, frame, size, and each control's caption,
+// visibility and place, in pixels of the application font's dialog units; a
+// visible control is a window of its own named by its caption.
 TEST_F(DialogTest, TemplateGivesCaptionsVisibilityAndPixelGeometry) {
-    struct Expected {
-        int id;
-        const char* caption;
-        int x, y;
-        bool visible;
-    };
-    const Expected controls[] = {
-        {IDOK, "OK", 209, 7, false},
-        {IDCANCEL, "Cancel", 264, 7, false},
-        {kSaveId, "Save Bmp", 7, 83, true},
-    };
+    const std::optional<mfc::DialogTemplate> found = mfc::FindDialogTemplate(kTemplateId);
+    ASSERT_TRUE(found.has_value());
+    const mfc::DialogTemplate& dialog = *found;
+    // Both kinds of control, or half of the check below could never fail.
+    auto visible = [](const mfc::DialogControl& c) { return (c.style & WS_VISIBLE) != 0; };
+    ASSERT_TRUE(std::any_of(dialog.controls.begin(), dialog.controls.end(), visible));
+    ASSERT_FALSE(std::all_of(dialog.controls.begin(), dialog.controls.end(), visible));
+
     const mfc::DialogBaseUnits units = mfc::BaseUnitsOf(QApplication::font());
-    auto px = [](int du, int base, int per) {
-        return static_cast<int>(std::lround(du * static_cast<double>(base) / per));
+    auto pxX = [&](int du) {
+        return static_cast<int>(std::lround(du * static_cast<double>(units.cx) / 4));
+    };
+    auto pxY = [&](int du) {
+        return static_cast<int>(std::lround(du * static_cast<double>(units.cy) / 8));
     };
     CTestDlg dlg;
     dlg.m_onInit = [&](CTestDlg& self) {
         QTimer::singleShot(0, [&] {
             QWidget* window = self.Window();
-            EXPECT_EQ(window->windowTitle(), QString());
-            EXPECT_EQ(window->size(), QSize(px(321, units.cx, 4), px(104, units.cy, 8)));
+            EXPECT_EQ(window->windowTitle(), QString::fromStdWString(dialog.caption));
+            EXPECT_EQ(window->size(), QSize(pxX(dialog.cx), pxY(dialog.cy)));
             const Qt::WindowFlags flags = window->windowFlags();
-            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-            EXPECT_LT(window->minimumWidth(), window->maximumWidth()); // resizing frame
-            for (const Expected& c : controls) {
-                SCOPED_TRACE(c.caption);
+            EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), (dialog.style & WS_SYSMENU) != 0);
+            EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint),
+                      (dialog.style & WS_MINIMIZEBOX) != 0);
+            EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint),
+                      (dialog.style & WS_MAXIMIZEBOX) != 0);
+            EXPECT_EQ(window->minimumWidth() < window->maximumWidth(), // a resizing frame
+                      (dialog.style & WS_THICKFRAME) != 0);
+            const mfc::DialogControl* firstTabStop = nullptr;
+            for (const mfc::DialogControl& c : dialog.controls) {
+                SCOPED_TRACE(QString::fromStdWString(c.caption).toStdString());
                 auto* button = qobject_cast<QPushButton*>(
-                    win32::WidgetFromHandle(GetDlgItem(self.m_hWnd, c.id)));
+                    win32::WidgetFromHandle(GetDlgItem(self.m_hWnd, static_cast<int>(c.id))));
                 ASSERT_NE(button, nullptr);
-                EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
-                EXPECT_EQ(button->isVisible(), c.visible);
-                EXPECT_EQ(button->geometry(), QRect(px(c.x, units.cx, 4), px(c.y, units.cy, 8),
-                                                    px(50, units.cx, 4), px(14, units.cy, 8)));
+                EXPECT_EQ(button->text(), QString::fromStdWString(c.caption));
+                EXPECT_EQ(button->isVisible(), visible(c));
+                EXPECT_EQ(button->geometry(), QRect(pxX(c.x), pxY(c.y), pxX(c.cx), pxY(c.cy)));
+                if (visible(c)) { // a window of its own, named by its caption
+                    ASSERT_NE(button->windowHandle(), nullptr);
+                    EXPECT_EQ(button->windowHandle()->title(), QString::fromStdWString(c.caption));
+                }
+                if (firstTabStop == nullptr && visible(c) && (c.style & WS_TABSTOP) != 0) {
+                    firstTabStop = &c;
+                }
             }
-            EXPECT_TRUE(win32::WidgetFromHandle(GetDlgItem(self.m_hWnd, kSaveId))->hasFocus() ||
-                        !window->isActiveWindow());
+            ASSERT_NE(firstTabStop, nullptr);
+            EXPECT_TRUE(
+                win32::WidgetFromHandle(GetDlgItem(self.m_hWnd, static_cast<int>(firstTabStop->id)))
+                    ->hasFocus() ||
+                !window->isActiveWindow());
             PostQuitMessage(0);
         });
     };
@@ -520,26 +519,32 @@ TEST(AfxBeginThread, RunsTheProcedureOrFailsWhenMadeTo) {
     EXPECT_EQ(runs.load(), 2);
 }
 
-bool ProbeWindowExists() {
-    const auto windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(),
-                       [](QWidget* w) { return w->windowTitle() == "teardown-probe"; });
-}
+// What the program's teardown steps saw when they ran.
+struct TeardownRecord {
+    std::vector<int> runs; // the steps, in the order they ran
+    bool workerFinished = false;
+};
+TeardownRecord g_teardown;
 
-// The application's main window ends with its workers joined and the image
-// windows destroyed, before DoModal returns.
-TEST_F(DialogTest, MainWindowEndJoinsWorkersAndDestroysImageWindows) {
+// The application's main window ends with its workers joined, then the
+// program's teardown steps, in the order added, before DoModal returns.
+TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
+    static std::atomic<bool> release{false};
+    static std::atomic<bool> finished{false};
+    for (int step : {1, 2}) {
+        mfc::AddTeardownStep([step] {
+            g_teardown.runs.push_back(step);
+            g_teardown.workerFinished = finished;
+        });
+    }
     CWinApp app;
     ASSERT_EQ(AfxGetApp(), &app);
     CTestDlg dlg;
     app.m_pMainWnd = &dlg;
-    static bool probeShownBefore = false;
-    static std::atomic<bool> release{false};
-    static std::atomic<bool> finished{false};
     release = false;
     finished = false;
-    dlg.m_onInit = [](CTestDlg&) {
-        cv::namedWindow("teardown-probe");
+    bool bRanBeforeTheEnd = true;
+    dlg.m_onInit = [&bRanBeforeTheEnd](CTestDlg&) {
         AfxBeginThread(
             [](LPVOID) -> UINT {
                 while (!release) {
@@ -550,16 +555,17 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersAndDestroysImageWindows) {
                 return 0;
             },
             nullptr);
-        QTimer::singleShot(0, [] {
-            probeShownBefore = ProbeWindowExists();
+        QTimer::singleShot(0, [&bRanBeforeTheEnd] {
+            bRanBeforeTheEnd = !g_teardown.runs.empty();
             release = true;
             PostQuitMessage(0);
         });
     };
     EXPECT_EQ(dlg.RunWithDeadline(), -1);
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(probeShownBefore);
-    EXPECT_FALSE(ProbeWindowExists());
+    EXPECT_FALSE(bRanBeforeTheEnd);
+    EXPECT_EQ(g_teardown.runs, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(g_teardown.workerFinished);
     mfc::DeleteThreads();
 }
 

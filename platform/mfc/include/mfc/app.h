@@ -6,6 +6,7 @@
 #include "mfc/cmd_target.h"
 #include "win32/tchar.h"
 
+#include <functional>
 #include <string>
 
 class CWnd;
@@ -50,8 +51,16 @@ CWinApp* AfxGetApp();
 namespace mfc {
 
 // InitInstance; if it returns FALSE, ExitInstance, else Run. Then joins what
-// threads remain and destroys the image windows. Returns the exit code.
+// threads remain and runs the teardown steps. Returns the exit code.
 // -1 without an application object.
 int RunApplication();
+
+// A step of the program's own for the end of its windows: the toolkit outlives
+// the framework's objects here, and what the program made on it (the image
+// library's windows, say) must go while it still lives. The steps run in the
+// order added, each time the main window's modal loop has ended and once more
+// at the end of RunApplication, after the worker threads are joined, so a step
+// must bear being run again. Safe during static initialisation.
+void AddTeardownStep(std::function<void()> step);
 
 } // namespace mfc
