@@ -16,7 +16,7 @@ RUN_DIR    ?= $(or $(PWD),$(CURDIR))
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.hpp' '*.c' 2>/dev/null)
 
-.PHONY: all deps build run test release clang thread-safety package bench asan tsan fuzz soak format check-format clean
+.PHONY: all deps build run test release clang thread-safety package bench asan tsan fuzz soak format check-format lint lint-fix clean
 
 all: build
 
@@ -39,7 +39,7 @@ run: build
 	fi
 	cd '$(RUN_DIR)' && MV3D_SIM='$(SIM)' '$(abspath $(BUILD))/app/varnel'
 
-test: build check-format
+test: build check-format lint
 	ctest --test-dir $(BUILD) --output-on-failure -j $(CTEST_JOBS)
 
 # How a packager builds it: g++ with full optimisation and clang++, tests
@@ -94,6 +94,16 @@ format:
 
 check-format:
 	@clang-format --dry-run -Werror $(SOURCES)
+
+# clang-tidy with the tree's .clang-tidy files (naming per folder, braces
+# everywhere) over the build tree's compile_commands.json: any finding fails.
+lint: build
+	@scripts/lint $(BUILD)
+
+# clang-tidy's own fixes over the whole tree, then clang-format; what it
+# cannot fix is left for `make lint` to report.
+lint-fix: build
+	@scripts/lint $(BUILD) --fix
 
 clean:
 	rm -rf build build-release build-gcc-release build-clang build-asan build-tsan build-fuzz
