@@ -29,8 +29,10 @@ define build-tree
 	$(CMAKE) --build $(1) -j $(JOBS)
 endef
 
+# The default tree builds the benchmarks too (without running them), so that
+# they keep compiling and the lint sees them.
 build: deps
-	$(call build-tree,$(BUILD),)
+	$(call build-tree,$(BUILD),-DVARNEL_BUILD_BENCH=ON)
 
 run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
