@@ -10,7 +10,7 @@
 
 namespace {
 
-void BM_SimulatedCameraFetch(benchmark::State& state) {
+void BmSimulatedCameraFetch(benchmark::State& state) {
     const std::string sim =
         "fps=0;depth=" + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) +
         ";colour=" + std::to_string(state.range(2)) + "x" + std::to_string(state.range(3));
@@ -18,9 +18,9 @@ void BM_SimulatedCameraFetch(benchmark::State& state) {
     if (handle == nullptr) {
         return;
     }
-    static Mv3dFrameRecord s_frame;
+    static Mv3dFrameRecord sFrame;
     for (auto _ : state) {
-        if (MV3D_RGBD_FetchFrame(handle, &s_frame, 5000) != MV3D_OK) {
+        if (MV3D_RGBD_FetchFrame(handle, &sFrame, 5000) != MV3D_OK) {
             state.SkipWithError("fetch failed");
             break;
         }
@@ -32,4 +32,4 @@ void BM_SimulatedCameraFetch(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SimulatedCameraFetch)->Args({640, 480, 1280, 720})->UseRealTime();
+BENCHMARK(BmSimulatedCameraFetch)->Args({640, 480, 1280, 720})->UseRealTime();

@@ -34,18 +34,18 @@ void CameraSizes(benchmark::internal::Benchmark* b) {
 // either way, and those that find none are left out of the figure. Besides
 // the mean, the counter "median_ns" gives the typical fetch: on a shared
 // machine a few of them lose their core for a while, which the mean shows.
-void BM_CameraHandOver(benchmark::State& state) {
+void BmCameraHandOver(benchmark::State& state) {
     Mv3dHandle handle = bench::StartSimulatedCamera(state, "fps=0;" + SizesOf(state));
     if (handle == nullptr) {
         return;
     }
-    static Mv3dFrameRecord s_frame;
+    static Mv3dFrameRecord sFrame;
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
     std::vector<double> seconds;
     for (auto _ : state) {
         for (;;) {
             const Clock::time_point t0 = Clock::now();
-            const int status = MV3D_RGBD_FetchFrame(handle, &s_frame, 0);
+            const int status = MV3D_RGBD_FetchFrame(handle, &sFrame, 0);
             const Clock::time_point t1 = Clock::now();
             if (status == MV3D_OK) {
                 seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
@@ -58,7 +58,7 @@ void BM_CameraHandOver(benchmark::State& state) {
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100)); // the next is being made
         }
-        benchmark::DoNotOptimize(s_frame.images[0].data);
+        benchmark::DoNotOptimize(sFrame.images[0].data);
     }
     if (!seconds.empty()) {
         std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
@@ -69,16 +69,16 @@ void BM_CameraHandOver(benchmark::State& state) {
     MV3D_RGBD_Release();
 }
 
-void BM_CameraHandOverFloor(benchmark::State& state) {
-    static Mv3dFrameRecord s_from, s_to;
+void BmCameraHandOverFloor(benchmark::State& state) {
+    static Mv3dFrameRecord sFrom, sTo;
     for (auto _ : state) {
-        std::memcpy(&s_to, &s_from, sizeof s_to);
-        benchmark::DoNotOptimize(&s_to);
+        std::memcpy(&sTo, &sFrom, sizeof sTo);
+        benchmark::DoNotOptimize(&sTo);
         benchmark::ClobberMemory();
     }
 }
 
-void BM_ProducerFrame(benchmark::State& state) {
+void BmProducerFrame(benchmark::State& state) {
     const mv3d::sim::Size depth{static_cast<uint32_t>(state.range(0)),
                                 static_cast<uint32_t>(state.range(1))};
     const mv3d::sim::Size colour{static_cast<uint32_t>(state.range(2)),
@@ -88,14 +88,14 @@ void BM_ProducerFrame(benchmark::State& state) {
     std::vector<uint8_t> colourBuffer(std::size_t{colour.width} * colour.height * 2);
     uint64_t n = 0;
     for (auto _ : state) {
-        scene.render(n++, depthBuffer.data(), colourBuffer.data());
+        scene.Render(n++, depthBuffer.data(), colourBuffer.data());
         benchmark::DoNotOptimize(colourBuffer.data());
         benchmark::ClobberMemory();
     }
 }
 
 // The bytes a frame holds, copied once.
-void BM_ProducerFrameFloor(benchmark::State& state) {
+void BmProducerFrameFloor(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0) * state.range(1) * 2 +
                                                        state.range(2) * state.range(3) * 2);
     std::vector<uint8_t> from(bytes, 1), to(bytes);
@@ -108,7 +108,7 @@ void BM_ProducerFrameFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CameraHandOver)->Apply(CameraSizes)->UseManualTime()->Iterations(200);
-BENCHMARK(BM_CameraHandOverFloor);
-BENCHMARK(BM_ProducerFrame)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProducerFrameFloor)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmCameraHandOver)->Apply(CameraSizes)->UseManualTime()->Iterations(200);
+BENCHMARK(BmCameraHandOverFloor);
+BENCHMARK(BmProducerFrame)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmProducerFrameFloor)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);

@@ -102,15 +102,15 @@ void RunFrameHandler(benchmark::State& state, bool bSave) {
     }
 }
 
-void BM_FrameHandlerSave(benchmark::State& state) {
+void BmFrameHandlerSave(benchmark::State& state) {
     RunFrameHandler(state, true);
 }
 
-void BM_FrameHandlerNoSave(benchmark::State& state) {
+void BmFrameHandlerNoSave(benchmark::State& state) {
     RunFrameHandler(state, false);
 }
 
 } // namespace
 
-BENCHMARK(BM_FrameHandlerSave)->UseManualTime();
-BENCHMARK(BM_FrameHandlerNoSave)->UseManualTime();
+BENCHMARK(BmFrameHandlerSave)->UseManualTime();
+BENCHMARK(BmFrameHandlerNoSave)->UseManualTime();

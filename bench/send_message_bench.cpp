@@ -11,7 +11,7 @@
 
 namespace {
 
-void BM_SendMessageCrossThread(benchmark::State& state) {
+void BmSendMessageCrossThread(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(SendMessageW(bench::g_interfaceWindow, WM_USER, 0, 0));
     }
@@ -61,7 +61,7 @@ private:
     std::thread m_answerer;
 };
 
-void BM_CondVarPingPong(benchmark::State& state) {
+void BmCondVarPingPong(benchmark::State& state) {
     PingPong pingPong;
     for (auto _ : state) {
         pingPong.RoundTrip();
@@ -70,5 +70,5 @@ void BM_CondVarPingPong(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SendMessageCrossThread)->UseRealTime();
-BENCHMARK(BM_CondVarPingPong)->UseRealTime();
+BENCHMARK(BmSendMessageCrossThread)->UseRealTime();
+BENCHMARK(BmCondVarPingPong)->UseRealTime();

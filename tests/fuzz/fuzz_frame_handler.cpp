@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("QT_LOGGING_RULES", "default.warning=false;qt.*.warning=false", 1);
     // Lives as long as the process: the toolkit's own statics are gone by the
     // time a static destructor could delete it.
-    static QApplication* s_pApp = new QApplication(*argc, *argv);
+    static QApplication* sPApp = new QApplication(*argc, *argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    (void)s_pApp;
+    (void)sPApp;
 
     // Snapshots land in the current directory: give them a scratch one.
     const char* tmp = std::getenv("TMPDIR");

@@ -40,8 +40,8 @@ bool SameAsDefaults(const SimConfig& config) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const mv3d::sim::ConfigResult result = mv3d::sim::parseSimConfig(text);
-    if (!result.ok()) {
+    const mv3d::sim::ConfigResult result = mv3d::sim::ParseSimConfig(text);
+    if (!result.Ok()) {
         if (result.error.rfind("MV3D_SIM: bad item '", 0) != 0) {
             Fail("error line does not name the item", text);
         }

@@ -6,31 +6,35 @@
 
 namespace mv3d::sim {
 
-std::string CallLog::openAppend(const std::string& path) {
+std::string CallLog::OpenAppend(const std::string& path) {
     std::lock_guard lock(m_mutex);
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
     }
-    if (path.empty())
+    if (path.empty()) {
         return {};
+    }
     m_file = std::fopen(path.c_str(), "a");
-    if (!m_file)
+    if (!m_file) {
         return "MV3D_SIM_LOG: cannot open '" + path +
                "': " + std::error_code(errno, std::generic_category()).message();
+    }
     return {};
 }
 
-void CallLog::write(Call call, int status, std::optional<uint32_t> timeoutMs) {
+void CallLog::Write(Call call, int status, std::optional<uint32_t> timeoutMs) {
     std::lock_guard lock(m_mutex);
-    if (!m_file)
+    if (!m_file) {
         return;
-    const std::string_view name = callName(call);
-    if (timeoutMs)
+    }
+    const std::string_view name = CallName(call);
+    if (timeoutMs) {
         std::fprintf(m_file, "%.*s %d %u\n", static_cast<int>(name.size()), name.data(), status,
                      static_cast<unsigned>(*timeoutMs));
-    else
+    } else {
         std::fprintf(m_file, "%.*s %d\n", static_cast<int>(name.size()), name.data(), status);
+    }
     std::fflush(m_file);
 }
 

@@ -27,11 +27,11 @@ public:
 
     // Appends to `path` from now on; an empty path ends logging. Returns an
     // error line when the file cannot be opened (logging is then off).
-    std::string openAppend(const std::string& path);
+    std::string OpenAppend(const std::string& path);
 
     // Writes "Call status" (then " timeoutMs" when given) and a newline, and
     // flushes it, so the line survives a crash.
-    void write(Call call, int status, std::optional<uint32_t> timeoutMs = std::nullopt);
+    void Write(Call call, int status, std::optional<uint32_t> timeoutMs = std::nullopt);
 
 private:
     std::mutex m_mutex;

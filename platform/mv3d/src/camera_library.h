@@ -26,20 +26,20 @@ class CameraLibrary {
 public:
     // Reads MV3D_SIM; prints one line to standard error when it is malformed
     // or the replay folder cannot be used.
-    int initialize();
-    int getVersion(Mv3dVersion* version);
-    int getDeviceNumber(uint32_t mask, uint32_t* count);
-    int getDeviceList(uint32_t mask, Mv3dDeviceRecord* list, uint32_t room, uint32_t* count);
-    int openDevice(Mv3dHandle* handle, const Mv3dDeviceRecord* device);
-    int start(Mv3dHandle handle);
-    int fetchFrame(Mv3dHandle handle, Mv3dFrameRecord* frame, uint32_t timeoutMs);
-    int stop(Mv3dHandle handle);
-    int closeDevice(Mv3dHandle* handle);
-    int release();
+    int Initialize();
+    int GetVersion(Mv3dVersion* version);
+    int GetDeviceNumber(uint32_t mask, uint32_t* count);
+    int GetDeviceList(uint32_t mask, Mv3dDeviceRecord* list, uint32_t room, uint32_t* count);
+    int OpenDevice(Mv3dHandle* handle, const Mv3dDeviceRecord* device);
+    int Start(Mv3dHandle handle);
+    int FetchFrame(Mv3dHandle handle, Mv3dFrameRecord* frame, uint32_t timeoutMs);
+    int Stop(Mv3dHandle handle);
+    int CloseDevice(Mv3dHandle* handle);
+    int Release();
 
     // The configured delay of `call` (slept here, without the lock) and the
     // status it is forced to return, if any.
-    std::optional<int> injectFault(Call call);
+    std::optional<int> InjectFault(Call call);
 
 private:
     struct Stream {
@@ -57,11 +57,11 @@ private:
         std::optional<Stream> stream;
     };
 
-    Device* findOpen(Mv3dHandle handle);
-    bool isGone(const Device& device) const;
-    void fillRecord(const Stream& stream, const Producer::Frame& taken,
+    Device* FindOpen(Mv3dHandle handle);
+    bool IsGone(const Device& device) const;
+    void FillRecord(const Stream& stream, const Producer::Frame& taken,
                     Mv3dFrameRecord& frame) const;
-    void endStream(Device& device);
+    void EndStream(Device& device);
 
     std::mutex m_mutex;
     bool m_initialised = false;

@@ -11,14 +11,14 @@ namespace {
 
 constexpr uint32_t kUsbProtocol = 300; // USB 3.0
 
-template <std::size_t N> void putText(char (&field)[N], const std::string& text, bool fill) {
+template <std::size_t N> void PutText(char (&field)[N], const std::string& text, bool fill) {
     std::memset(field, fill ? '.' : 0, N);
     std::memcpy(field, text.data(), std::min(text.size(), fill ? N : N - 1));
 }
 
 } // namespace
 
-std::vector<Mv3dDeviceRecord> makeRoster(const std::vector<DeviceKind>& kinds, bool unterminated) {
+std::vector<Mv3dDeviceRecord> MakeRoster(const std::vector<DeviceKind>& kinds, bool unterminated) {
     std::vector<Mv3dDeviceRecord> roster;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         Mv3dDeviceRecord r{};
@@ -43,21 +43,23 @@ std::vector<Mv3dDeviceRecord> makeRoster(const std::vector<DeviceKind>& kinds, b
         }
         char serial[16];
         std::snprintf(serial, sizeof serial, "VS%08u", static_cast<unsigned>(i + 1));
-        putText(r.name, std::string("Varnel Sim RGBD ") + label + " " + std::to_string(i),
+        PutText(r.name, std::string("Varnel Sim RGBD ") + label + " " + std::to_string(i),
                 unterminated);
-        putText(r.serialNumber, serial, unterminated);
+        PutText(r.serialNumber, serial, unterminated);
         std::string ip;
-        if (r.deviceType & MV3D_DEVICE_NETWORK)
+        if (r.deviceType & MV3D_DEVICE_NETWORK) {
             ip = "192.168.10." + std::to_string(100 + i);
-        putText(r.ipAddress, ip, unterminated);
-        if (r.deviceType & MV3D_DEVICE_USB)
+        }
+        PutText(r.ipAddress, ip, unterminated);
+        if (r.deviceType & MV3D_DEVICE_USB) {
             r.usbProtocol = kUsbProtocol;
+        }
         roster.push_back(r);
     }
     return roster;
 }
 
-bool matchesMask(const Mv3dDeviceRecord& record, uint32_t mask) {
+bool MatchesMask(const Mv3dDeviceRecord& record, uint32_t mask) {
     return record.deviceType == 0 || (record.deviceType & mask) != 0;
 }
 

@@ -14,10 +14,10 @@ namespace mv3d::sim {
 
 // `unterminated` fills every text field to its end with no terminating zero,
 // as a faulty library would.
-std::vector<Mv3dDeviceRecord> makeRoster(const std::vector<DeviceKind>& kinds, bool unterminated);
+std::vector<Mv3dDeviceRecord> MakeRoster(const std::vector<DeviceKind>& kinds, bool unterminated);
 
 // An enumeration with `mask` finds a camera when its type shares a bit with
 // the mask; a camera of unknown type (no bit) is found by every enumeration.
-bool matchesMask(const Mv3dDeviceRecord& record, uint32_t mask);
+bool MatchesMask(const Mv3dDeviceRecord& record, uint32_t mask);
 
 } // namespace mv3d::sim

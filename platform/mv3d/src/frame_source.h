@@ -15,16 +15,16 @@ namespace mv3d::sim {
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
-    virtual Size depthSize() const = 0;
-    virtual Size colourSize() const = 0;
+    virtual Size DepthSize() const = 0;
+    virtual Size ColourSize() const = 0;
     // Fills depth (depthSize, one uint16 per pixel, rows without gaps) and
     // yuyv (colourSize, two bytes per pixel) with frame `n`; the same n always
     // gives the same pixels. Either pointer may be null when the layout has no
     // entry of that kind. Returns false when frame n cannot be made (a replayed
     // file that turns out unreadable); the buffers then hold nothing useful.
-    virtual bool render(uint64_t n, uint16_t* depth, uint8_t* yuyv) = 0;
+    virtual bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) = 0;
     // True when no frame can be made any more (every replayed file is broken).
-    virtual bool exhausted() const { return false; }
+    virtual bool Exhausted() const { return false; }
 };
 
 } // namespace mv3d::sim

@@ -17,12 +17,12 @@ namespace mv3d::sim {
 
 // A 16-bit one-channel PNG of exactly `size` into `depth` (one uint16 per
 // pixel, rows without gaps); false when the file is anything else.
-bool decodeDepthPng(const std::filesystem::path& file, Size size, uint16_t* depth);
+bool DecodeDepthPng(const std::filesystem::path& file, Size size, uint16_t* depth);
 
 // A PNG or JPEG colour picture of exactly `size` (even width) into `yuyv`
 // (YUV 4:2:2, two bytes per pixel), by way of `bgr`, which is kept from call
 // to call; false when it does not decode so.
-bool decodeColour(const std::filesystem::path& file, Size size, uint8_t* yuyv,
+bool DecodeColour(const std::filesystem::path& file, Size size, uint8_t* yuyv,
                   std::vector<uint8_t>& bgr);
 
 } // namespace mv3d::sim

@@ -21,6 +21,6 @@ struct ImageHeader {
 
 // The header of a PNG (by its IHDR chunk) or a JPEG (by its first frame
 // marker); empty when the file is neither, or ends before saying its size.
-std::optional<ImageHeader> readImageHeader(const std::filesystem::path& file);
+std::optional<ImageHeader> ReadImageHeader(const std::filesystem::path& file);
 
 } // namespace mv3d::sim

@@ -10,16 +10,18 @@
 namespace mv3d::sim {
 
 Producer::Producer(std::unique_ptr<FrameSource> source, const Settings& settings)
-    : m_source(std::move(source)), m_settings(settings), m_depthSize(m_source->depthSize()),
-      m_colourSize(m_source->colourSize()), m_start(Clock::now()),
+    : m_source(std::move(source)), m_settings(settings), m_depthSize(m_source->DepthSize()),
+      m_colourSize(m_source->ColourSize()), m_start(Clock::now()),
       m_exhausted(m_settings.frames == uint64_t{0}) {
     for (Buffers& b : m_buffers) {
-        if (m_settings.depth)
+        if (m_settings.depth) {
             b.depth.resize(std::size_t{m_depthSize.width} * m_depthSize.height);
-        if (m_settings.colour)
+        }
+        if (m_settings.colour) {
             b.colour.resize(std::size_t{m_colourSize.width} * m_colourSize.height * 2);
+        }
     }
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] { Run(); });
     // Named before Start returns, so that whoever lists the process's threads
     // (a benchmark leaving the camera's work out of the client's) finds it.
     pthread_setname_np(m_thread.native_handle(), "mv3d-producer");
@@ -30,10 +32,10 @@ Producer::Producer(std::unique_ptr<FrameSource> source, const Settings& settings
 }
 
 Producer::~Producer() {
-    stop();
+    Stop();
 }
 
-void Producer::halt() {
+void Producer::Halt() {
     {
         std::lock_guard lock(m_mutex);
         m_ended = true;
@@ -42,79 +44,90 @@ void Producer::halt() {
     m_published.notify_all();
 }
 
-void Producer::stop() {
-    halt();
-    if (m_thread.joinable())
+void Producer::Stop() {
+    Halt();
+    if (m_thread.joinable()) {
         m_thread.join();
+    }
 }
 
-Producer::Taken Producer::take(std::chrono::milliseconds timeout, Frame& frame) {
+Producer::Taken Producer::Take(std::chrono::milliseconds timeout, Frame& frame) {
     std::unique_lock lock(m_mutex);
     const Clock::time_point deadline = Clock::now() + timeout;
-    if (!m_published.wait_until(lock, deadline, [this] { return m_ended || m_ready != kNone; }))
+    if (!m_published.wait_until(lock, deadline, [this] { return m_ended || m_ready != kNone; })) {
         return Taken::Timeout;
-    if (m_ended)
+    }
+    if (m_ended) {
         return Taken::Ended;
+    }
     m_held = m_ready;
     m_ready = kNone;
     const Buffers& b = m_buffers[static_cast<std::size_t>(m_held)];
     frame = {b.depth.empty() ? nullptr : b.depth.data(),
              b.colour.empty() ? nullptr : b.colour.data(), b.number, b.timestampUs};
-    if (m_settings.frames && ++m_taken >= *m_settings.frames)
+    if (m_settings.frames && ++m_taken >= *m_settings.frames) {
         m_exhausted = true;
+    }
     // Only an unpaced producer waits for a take, or one that has no more to
     // send; woken after the lock is given up, it need not wait for it again.
     const bool wake = m_settings.fps == 0 || m_exhausted;
     lock.unlock();
-    if (wake)
+    if (wake) {
         m_wake.notify_one();
+    }
     return Taken::Frame;
 }
 
-int Producer::freeBuffers() const {
-    for (int i = 0; i < static_cast<int>(m_buffers.size()); ++i)
-        if (i != m_held && i != m_ready)
+int Producer::FreeBuffers() const {
+    for (int i = 0; i < static_cast<int>(m_buffers.size()); ++i) {
+        if (i != m_held && i != m_ready) {
             return i;
+        }
+    }
     return kNone; // not reached: three sets, at most two of them in use
 }
 
-Producer::Clock::time_point Producer::dueTime(uint64_t n) const {
+Producer::Clock::time_point Producer::DueTime(uint64_t n) const {
     // fps lies in [kMinFps, kMaxFps], so n / fps stays far inside the clock's range.
     const std::chrono::duration<double> offset(static_cast<double>(n) / m_settings.fps);
     return m_start + std::chrono::duration_cast<Clock::duration>(offset);
 }
 
-uint64_t Producer::dueBy(Clock::time_point t) const {
+uint64_t Producer::DueBy(Clock::time_point t) const {
     const std::chrono::duration<double> elapsed = t - m_start;
     return static_cast<uint64_t>(std::floor(std::max(0.0, elapsed.count()) * m_settings.fps));
 }
 
-void Producer::run() {
+void Producer::Run() {
     const bool paced = m_settings.fps > 0;
     std::unique_lock lock(m_mutex);
     // Frame 0 comes first; a producer that finished a frame after the next
     // one's time goes on with the frame due now.
-    for (uint64_t n = 0;; n = paced ? std::max(n + 1, dueBy(Clock::now())) : n + 1) {
+    for (uint64_t n = 0;; n = paced ? std::max(n + 1, DueBy(Clock::now())) : n + 1) {
         m_wake.wait(lock, [&] { return m_ended || m_exhausted || paced || m_ready == kNone; });
-        if (m_exhausted) // nothing more to send: the thread stays until the stream ends
+        if (m_exhausted) { // nothing more to send: the thread stays until the stream ends
             m_wake.wait(lock, [this] { return m_ended; });
-        if (m_ended)
+        }
+        if (m_ended) {
             return;
-        const int slot = freeBuffers();
+        }
+        const int slot = FreeBuffers();
         Buffers& b = m_buffers[static_cast<std::size_t>(slot)];
 
         lock.unlock();
-        const bool made = m_source->render(n, b.depth.empty() ? nullptr : b.depth.data(),
+        const bool made = m_source->Render(n, b.depth.empty() ? nullptr : b.depth.data(),
                                            b.colour.empty() ? nullptr : b.colour.data());
         lock.lock();
         if (!made) {
-            m_exhausted = m_exhausted || m_source->exhausted();
+            m_exhausted = m_exhausted || m_source->Exhausted();
             continue; // frame n is lost, as a device loses one it cannot read out
         }
-        if (paced)
-            m_wake.wait_until(lock, dueTime(n), [this] { return m_ended || m_exhausted; });
-        if (m_ended || m_exhausted)
+        if (paced) {
+            m_wake.wait_until(lock, DueTime(n), [this] { return m_ended || m_exhausted; });
+        }
+        if (m_ended || m_exhausted) {
             continue; // ends at the top
+        }
 
         b.number = n;
         b.timestampUs =

@@ -56,18 +56,18 @@ public:
     Producer(const Producer&) = delete;
     Producer& operator=(const Producer&) = delete;
 
-    Size depthSize() const { return m_depthSize; }
-    Size colourSize() const { return m_colourSize; }
+    Size DepthSize() const { return m_depthSize; }
+    Size ColourSize() const { return m_colourSize; }
 
     // Waits up to `timeout` for a published frame and hands over the newest.
     // Ended once the producer was stopped or halted; Timeout when no frame
     // came in time (also for ever once `frames` were taken).
-    Taken take(std::chrono::milliseconds timeout, Frame& frame);
+    Taken Take(std::chrono::milliseconds timeout, Frame& frame);
 
     // Ends making frames and wakes every take; halt() returns at once, stop()
     // also waits for the thread (at most the frame it is making).
-    void halt();
-    void stop();
+    void Halt();
+    void Stop();
 
 private:
     struct Buffers {
@@ -78,10 +78,10 @@ private:
     };
     static constexpr int kNone = -1;
 
-    void run();
-    int freeBuffers() const;
-    Clock::time_point dueTime(uint64_t n) const;
-    uint64_t dueBy(Clock::time_point t) const; // the newest frame due by t
+    void Run();
+    int FreeBuffers() const;
+    Clock::time_point DueTime(uint64_t n) const;
+    uint64_t DueBy(Clock::time_point t) const; // the newest frame due by t
 
     const std::unique_ptr<FrameSource> m_source;
     const Settings m_settings;

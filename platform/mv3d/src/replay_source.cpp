@@ -14,58 +14,68 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string s) {
+std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
 // Regular files of `dir` with one of `extensions`, sorted by name.
-std::string listFiles(const fs::path& dir, std::initializer_list<const char*> extensions,
+std::string ListFiles(const fs::path& dir, std::initializer_list<const char*> extensions,
                       std::vector<fs::path>& files) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec))
+    if (!fs::is_directory(dir, ec)) {
         return dir.string() + ": no such folder";
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec))
-            continue;
-        const std::string ext = lower(it->path().extension().string());
-        if (std::any_of(extensions.begin(), extensions.end(),
-                        [&ext](const char* e) { return ext == e; }))
-            files.push_back(it->path());
     }
-    if (ec)
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) {
+            continue;
+        }
+        const std::string ext = Lower(it->path().extension().string());
+        if (std::any_of(extensions.begin(), extensions.end(),
+                        [&ext](const char* e) { return ext == e; })) {
+            files.push_back(it->path());
+        }
+    }
+    if (ec) {
         return dir.string() + ": cannot be read: " + ec.message();
-    if (files.empty())
+    }
+    if (files.empty()) {
         return dir.string() + ": no image files";
+    }
     std::sort(files.begin(), files.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
     return {};
 }
 
-std::string sizeText(Size s) {
+std::string SizeText(Size s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
 // Checks one file's header; the first file of each kind fixes the size.
-std::string checkFile(const fs::path& file, const char* kind, bool isDepth, Size& expected) {
-    const std::optional<ImageHeader> h = readImageHeader(file);
-    if (!h)
+std::string CheckFile(const fs::path& file, const char* kind, bool isDepth, Size& expected) {
+    const std::optional<ImageHeader> h = ReadImageHeader(file);
+    if (!h) {
         return file.string() + ": cannot be read as an image";
-    if (isDepth && (h->bitDepth != 16 || h->channels != 1))
+    }
+    if (isDepth && (h->bitDepth != 16 || h->channels != 1)) {
         return file.string() + ": depth must be 16-bit one-channel, not " +
                std::to_string(h->bitDepth) + "-bit " + std::to_string(h->channels) + "-channel";
-    if (h->size.width > kMaxSide || h->size.height > kMaxSide)
-        return file.string() + ": " + kind + " size " + sizeText(h->size) +
+    }
+    if (h->size.width > kMaxSide || h->size.height > kMaxSide) {
+        return file.string() + ": " + kind + " size " + SizeText(h->size) +
                " is above 8192 on a side";
-    if (!isDepth && h->size.width % 2 != 0)
+    }
+    if (!isDepth && h->size.width % 2 != 0) {
         return file.string() + ": colour width " + std::to_string(h->size.width) +
                " is odd; YUV 4:2:2 needs an even width";
-    if (expected.width == 0)
+    }
+    if (expected.width == 0) {
         expected = h->size;
-    else if (!(h->size == expected))
-        return file.string() + ": " + kind + " size " + sizeText(h->size) + " differs from " +
-               sizeText(expected) + " of the first " + kind + " file";
+    } else if (!(h->size == expected)) {
+        return file.string() + ": " + kind + " size " + SizeText(h->size) + " differs from " +
+               SizeText(expected) + " of the first " + kind + " file";
+    }
     return {};
 }
 
@@ -75,34 +85,37 @@ Recording::Recording(Size depthSize, Size colourSize, std::vector<Pair> pairs)
     : m_depthSize(depthSize), m_colourSize(colourSize), m_pairs(std::move(pairs)),
       m_broken(m_pairs.size(), false) {}
 
-bool Recording::markBroken(std::size_t i) {
+bool Recording::MarkBroken(std::size_t i) {
     std::lock_guard lock(m_mutex);
-    if (m_broken[i])
+    if (m_broken[i]) {
         return false;
+    }
     m_broken[i] = true;
     ++m_brokenCount;
     return true;
 }
 
-bool Recording::isBroken(std::size_t i) const {
+bool Recording::IsBroken(std::size_t i) const {
     std::lock_guard lock(m_mutex);
     return m_broken[i];
 }
 
-bool Recording::allBroken() const {
+bool Recording::AllBroken() const {
     std::lock_guard lock(m_mutex);
     return m_brokenCount == m_pairs.size();
 }
 
-RecordingResult listRecording(const std::string& folder) {
+RecordingResult ListRecording(const std::string& folder) {
     RecordingResult result;
     const fs::path root(folder);
     std::vector<fs::path> depthFiles, colourFiles;
-    result.error = listFiles(root / "depth", {".png"}, depthFiles);
-    if (result.error.empty())
-        result.error = listFiles(root / "rgb", {".png", ".jpg", ".jpeg"}, colourFiles);
-    if (!result.error.empty())
+    result.error = ListFiles(root / "depth", {".png"}, depthFiles);
+    if (result.error.empty()) {
+        result.error = ListFiles(root / "rgb", {".png", ".jpg", ".jpeg"}, colourFiles);
+    }
+    if (!result.error.empty()) {
         return result;
+    }
     if (depthFiles.size() != colourFiles.size()) {
         result.error = folder + ": " + std::to_string(depthFiles.size()) + " depth files but " +
                        std::to_string(colourFiles.size()) + " colour files";
@@ -112,35 +125,41 @@ RecordingResult listRecording(const std::string& folder) {
     std::vector<Recording::Pair> pairs;
     pairs.reserve(depthFiles.size());
     for (std::size_t i = 0; i < depthFiles.size(); ++i) {
-        result.error = checkFile(depthFiles[i], "depth", true, depthSize);
-        if (result.error.empty())
-            result.error = checkFile(colourFiles[i], "colour", false, colourSize);
-        if (!result.error.empty())
+        result.error = CheckFile(depthFiles[i], "depth", true, depthSize);
+        if (result.error.empty()) {
+            result.error = CheckFile(colourFiles[i], "colour", false, colourSize);
+        }
+        if (!result.error.empty()) {
             return result;
+        }
         pairs.push_back({depthFiles[i], colourFiles[i]});
     }
     result.recording = std::make_shared<Recording>(depthSize, colourSize, std::move(pairs));
     return result;
 }
 
-bool ReplaySource::render(uint64_t n, uint16_t* depth, uint8_t* yuyv) {
+bool ReplaySource::Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) {
     Recording& r = *m_recording;
-    const std::size_t i = static_cast<std::size_t>(n % r.pairs().size());
-    if (r.isBroken(i))
+    const std::size_t i = static_cast<std::size_t>(n % r.Pairs().size());
+    if (r.IsBroken(i)) {
         return false;
+    }
     // A file that decodes to something else than its header said is as broken
     // as one that does not decode at all.
-    const Recording::Pair& pair = r.pairs()[i];
+    const Recording::Pair& pair = r.Pairs()[i];
     const fs::path* broken = nullptr;
-    if (depth && !decodeDepthPng(pair.depth, r.depthSize(), depth))
+    if (depth && !DecodeDepthPng(pair.depth, r.DepthSize(), depth)) {
         broken = &pair.depth;
-    else if (yuyv && !decodeColour(pair.colour, r.colourSize(), yuyv, m_bgr))
+    } else if (yuyv && !DecodeColour(pair.colour, r.ColourSize(), yuyv, m_bgr)) {
         broken = &pair.colour;
-    if (!broken)
+    }
+    if (!broken) {
         return true;
-    if (r.markBroken(i))
+    }
+    if (r.MarkBroken(i)) {
         std::fprintf(stderr, "MV3D_SIM: %s: cannot be decoded; its frames are skipped\n",
                      broken->c_str());
+    }
     return false;
 }
 

@@ -29,14 +29,14 @@ public:
 
     Recording(Size depthSize, Size colourSize, std::vector<Pair> pairs);
 
-    Size depthSize() const { return m_depthSize; }
-    Size colourSize() const { return m_colourSize; }
-    const std::vector<Pair>& pairs() const { return m_pairs; }
+    Size DepthSize() const { return m_depthSize; }
+    Size ColourSize() const { return m_colourSize; }
+    const std::vector<Pair>& Pairs() const { return m_pairs; }
 
     // Notes that pair i cannot be decoded; true the first time only.
-    bool markBroken(std::size_t i);
-    bool isBroken(std::size_t i) const;
-    bool allBroken() const;
+    bool MarkBroken(std::size_t i);
+    bool IsBroken(std::size_t i) const;
+    bool AllBroken() const;
 
 private:
     const Size m_depthSize, m_colourSize;
@@ -57,16 +57,16 @@ struct RecordingResult {
 // a side above 8192, differing numbers of depth and colour files, or an odd
 // colour width (YUV 4:2:2 pairs columns, and a real camera never sends an odd
 // width). Reads each file's header only.
-RecordingResult listRecording(const std::string& folder);
+RecordingResult ListRecording(const std::string& folder);
 
 class ReplaySource final : public FrameSource {
 public:
     explicit ReplaySource(std::shared_ptr<Recording> recording)
         : m_recording(std::move(recording)) {}
-    Size depthSize() const override { return m_recording->depthSize(); }
-    Size colourSize() const override { return m_recording->colourSize(); }
-    bool render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
-    bool exhausted() const override { return m_recording->allBroken(); }
+    Size DepthSize() const override { return m_recording->DepthSize(); }
+    Size ColourSize() const override { return m_recording->ColourSize(); }
+    bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
+    bool Exhausted() const override { return m_recording->AllBroken(); }
 
 private:
     std::shared_ptr<Recording> m_recording;

@@ -19,43 +19,50 @@ constexpr double kBackZ = 4.8;
 
 } // namespace
 
-Hit castRay(const View& v, double u, double w) {
+Hit CastRay(const View& v, double u, double w) {
     const double x = (u + 0.5 - v.cx) / v.f;
     const double y = (w + 0.5 - v.cy) / v.f;
     Hit hit{kBackZ, Back};
     const auto closer = [&hit](double z, Surface s) {
-        if (z < hit.z)
+        if (z < hit.z) {
             hit = {z, s};
+        }
     };
-    if (y > 0)
+    if (y > 0) {
         closer(kFloorY / y, Floor);
-    if (y < 0)
+    }
+    if (y < 0) {
         closer(-kCeilingY / -y, Ceiling);
-    if (x < 0)
+    }
+    if (x < 0) {
         closer(kWallX / -x, LeftWall);
-    if (x > 0)
+    }
+    if (x > 0) {
         closer(kWallX / x, RightWall);
+    }
     return hit;
 }
 
 // Ragged bands and a few blots of no reading along the edges, as a real depth
 // sensor shows where its projector and camera do not overlap.
-bool isHole(const Size& s, int u, int w) {
+bool IsHole(const Size& s, int u, int w) {
     const double margin = std::max(2.0, s.width / 40.0);
     const double left = margin * (0.6 + 0.4 * std::sin(w / 7.0));
     const double right = margin * (0.6 + 0.4 * std::cos(w / 5.0));
-    if (u < left || u >= s.width - right)
+    if (u < left || u >= s.width - right) {
         return true;
+    }
     const double blot = std::max(2.0, s.height / 30.0);
     for (int i = 1; i <= 3; ++i) {
         const double bx = s.width * i / 4.0, by = s.height - blot * 1.5;
-        if (std::hypot(u - bx, w - by) < blot)
+        if (std::hypot(u - bx, w - by) < blot) {
             return true;
+        }
     }
     return false;
 }
 
-cv::Vec3b surfaceColour(const View& v, int u, const Hit& hit) {
+cv::Vec3b SurfaceColour(const View& v, int u, const Hit& hit) {
     const double x = (u + 0.5 - v.cx) / v.f * hit.z;
     const double shade = std::clamp(1.15 - hit.z / 7.0, 0.3, 1.0);
     cv::Vec3d bgr;
@@ -93,7 +100,7 @@ Ball::Ball(uint64_t n) {
 Disc::Disc(const Ball& b, const View& v)
     : u(v.cx + v.f * b.x / b.z), w(v.cy + v.f * b.y / b.z), r(v.f * kBallRadius / b.z), z(b.z) {}
 
-cv::Rect Disc::bounds(Size s) const {
+cv::Rect Disc::Bounds(Size s) const {
     const int x0 = static_cast<int>(std::floor(u - r)) - 1;
     const int x1 = static_cast<int>(std::ceil(u + r)) + 1;
     const int y0 = static_cast<int>(std::floor(w - r)) - 1;
@@ -102,7 +109,7 @@ cv::Rect Disc::bounds(Size s) const {
            cv::Rect(0, 0, static_cast<int>(s.width), static_cast<int>(s.height));
 }
 
-void layoutCounter(Size colour, uint64_t n, Counter& counter) {
+void LayoutCounter(Size colour, uint64_t n, Counter& counter) {
     counter.text = "frame " + std::to_string(n);
     counter.scale = std::max(0.4, colour.height / 720.0);
     counter.thickness = std::max(1, static_cast<int>(colour.height / 360));
@@ -116,7 +123,7 @@ void layoutCounter(Size colour, uint64_t n, Counter& counter) {
     counter.origin = cv::Point(pad, pad + extent.height);
 }
 
-void drawCounter(const Counter& counter, cv::Mat& region) {
+void DrawCounter(const Counter& counter, cv::Mat& region) {
     region.setTo(cv::Scalar(30, 30, 30));
     cv::putText(region, counter.text, counter.origin, cv::FONT_HERSHEY_SIMPLEX, counter.scale,
                 cv::Scalar(255, 255, 255), counter.thickness, cv::LINE_AA);

@@ -31,18 +31,18 @@ struct Hit {
 };
 
 // The room's surface seen through pixel (u, w).
-Hit castRay(const View& v, double u, double w);
+Hit CastRay(const View& v, double u, double w);
 
 // Metres to whole millimetres, halves away from zero, for 0 <= z < 65 m.
-inline uint16_t millimetres(double z) {
+inline uint16_t Millimetres(double z) {
     return static_cast<uint16_t>(std::lround(z * 1000.0));
 }
 
 // True where the depth sensor has no reading (value 0).
-bool isHole(const Size& s, int u, int w);
+bool IsHole(const Size& s, int u, int w);
 
 // The room's colour at pixel column u for the surface it hit.
-cv::Vec3b surfaceColour(const View& v, int u, const Hit& hit);
+cv::Vec3b SurfaceColour(const View& v, int u, const Hit& hit);
 
 // The ball for frame n, in camera coordinates: it crosses the room and
 // bounces on the floor.
@@ -56,24 +56,26 @@ struct Disc {
     double u, w, r, z;
     Disc(const Ball& b, const View& v);
     // Pixels that the disc may cover, clipped to the image.
-    cv::Rect bounds(Size s) const;
+    cv::Rect Bounds(Size s) const;
     // Depth of the ball's surface at a pixel (metres), 0 where the pixel
     // misses it; *shade (if given) is 1 facing the camera, 0 at the rim.
-    double depthAt(int px, int py, double* shade) const {
+    double DepthAt(int px, int py, double* shade) const {
         const double du = (px + 0.5 - u) / r, dw = (py + 0.5 - w) / r;
         const double d2 = du * du + dw * dw;
-        if (d2 >= 1.0)
+        if (d2 >= 1.0) {
             return 0;
+        }
         const double c = std::sqrt(1.0 - d2);
-        if (shade)
+        if (shade) {
             *shade = c;
+        }
         return z - kBallRadius * c;
     }
     static constexpr double kBallRadius = 0.25;
 };
 
 // The ball's colour where its surface has the given shade.
-inline cv::Vec3b ballColour(double shade) {
+inline cv::Vec3b BallColour(double shade) {
     const double light = 0.3 + 0.7 * shade;
     return {cv::saturate_cast<uint8_t>(40 * light), cv::saturate_cast<uint8_t>(90 * light),
             cv::saturate_cast<uint8_t>(235 * light)};
@@ -89,9 +91,9 @@ struct Counter {
 };
 
 // Lays out frame n's counter for a colour picture of size `colour`.
-void layoutCounter(Size colour, uint64_t n, Counter& counter);
+void LayoutCounter(Size colour, uint64_t n, Counter& counter);
 
 // Draws the counter's plate into `region` (CV_8UC3, counter.plate's size).
-void drawCounter(const Counter& counter, cv::Mat& region);
+void DrawCounter(const Counter& counter, cv::Mat& region);
 
 } // namespace mv3d::sim::scene

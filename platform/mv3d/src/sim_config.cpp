@@ -17,92 +17,106 @@ constexpr std::array<std::string_view, kCallCount> kCallNames{
     "FetchFrame", "Stop",          "CloseDevice",     "Release",
 };
 
-std::string_view trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front()))
+    while (!s.empty() && blank(s.front())) {
         s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
+    }
+    while (!s.empty() && blank(s.back())) {
         s.remove_suffix(1);
+    }
     return s;
 }
 
 // Splits on `sep`; an empty input gives one empty piece.
-std::vector<std::string_view> split(std::string_view s, char sep) {
+std::vector<std::string_view> Split(std::string_view s, char sep) {
     std::vector<std::string_view> parts;
     for (;;) {
         const std::size_t at = s.find(sep);
-        parts.push_back(trim(s.substr(0, at)));
-        if (at == std::string_view::npos)
+        parts.push_back(Trim(s.substr(0, at)));
+        if (at == std::string_view::npos) {
             return parts;
+        }
         s.remove_prefix(at + 1);
     }
 }
 
 // Unsigned decimal, digits only (no sign, no blanks), at most `max`.
-std::optional<uint64_t> parseUnsigned(std::string_view s, uint64_t max) {
-    if (s.empty() || s.size() > 20)
+std::optional<uint64_t> ParseUnsigned(std::string_view s, uint64_t max) {
+    if (s.empty() || s.size() > 20) {
         return std::nullopt;
-    for (char c : s)
-        if (c < '0' || c > '9')
+    }
+    for (char c : s) {
+        if (c < '0' || c > '9') {
             return std::nullopt;
+        }
+    }
     uint64_t value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc{} || end != s.data() + s.size() || value > max)
+    if (ec != std::errc{} || end != s.data() + s.size() || value > max) {
         return std::nullopt;
+    }
     return value;
 }
 
-std::optional<int> parseStatus(std::string_view s) {
+std::optional<int> ParseStatus(std::string_view s) {
     int value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || value == 0)
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || value == 0) {
         return std::nullopt;
+    }
     return value;
 }
 
-std::optional<Call> parseCall(std::string_view s) {
-    for (std::size_t i = 0; i < kCallCount; ++i)
-        if (kCallNames[i] == s)
+std::optional<Call> ParseCall(std::string_view s) {
+    for (std::size_t i = 0; i < kCallCount; ++i) {
+        if (kCallNames[i] == s) {
             return static_cast<Call>(i);
+        }
+    }
     return std::nullopt;
 }
 
-std::optional<Size> parseSize(std::string_view s) {
+std::optional<Size> ParseSize(std::string_view s) {
     const std::size_t x = s.find_first_of("xX");
-    if (x == std::string_view::npos)
+    if (x == std::string_view::npos) {
         return std::nullopt;
-    const auto w = parseUnsigned(s.substr(0, x), kMaxSide);
-    const auto h = parseUnsigned(s.substr(x + 1), kMaxSide);
-    if (!w || !h || *w == 0 || *h == 0)
+    }
+    const auto w = ParseUnsigned(s.substr(0, x), kMaxSide);
+    const auto h = ParseUnsigned(s.substr(x + 1), kMaxSide);
+    if (!w || !h || *w == 0 || *h == 0) {
         return std::nullopt;
+    }
     return Size{static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)};
 }
 
 // The error line quotes the item; control bytes are shown as '?' so that it
 // stays one printable line whatever was in the environment.
-std::string quoted(std::string_view item) {
+std::string Quoted(std::string_view item) {
     std::string out = "'";
     const std::size_t shown = item.size() < 200 ? item.size() : 200;
     for (std::size_t i = 0; i < shown; ++i) {
         const auto c = static_cast<unsigned char>(item[i]);
         out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
     }
-    if (shown < item.size())
+    if (shown < item.size()) {
         out += "...";
+    }
     return out + "'";
 }
 
 // A comma list of names, each one of `names`, appended to `out`; false at
 // the first name that is not one of them.
 template <typename Kind, std::size_t N>
-bool parseNames(std::string_view value,
+bool ParseNames(std::string_view value,
                 const std::array<std::pair<std::string_view, Kind>, N>& names,
                 std::vector<Kind>& out) {
-    for (std::string_view piece : split(value, ',')) {
+    for (std::string_view piece : Split(value, ',')) {
         const auto named = std::find_if(names.begin(), names.end(),
                                         [piece](const auto& name) { return name.first == piece; });
-        if (named == names.end())
+        if (named == names.end()) {
             return false;
+        }
         out.push_back(named->second);
     }
     return true;
@@ -124,29 +138,34 @@ constexpr std::array<std::pair<std::string_view, EntryKind>, 3> kEntryNames{{
 // Each key's parser applies its value to the scenario and returns the reason
 // it is bad, or empty.
 
-std::string parseDevices(SimConfig& cfg, std::string_view value) {
+std::string ParseDevices(SimConfig& cfg, std::string_view value) {
     cfg.devices.clear();
-    if (value.empty())
+    if (value.empty()) {
         return {};
-    if (!parseNames(value, kDeviceNames, cfg.devices))
+    }
+    if (!ParseNames(value, kDeviceNames, cfg.devices)) {
         return "device kinds are usb, net, netusb and unknown";
-    if (cfg.devices.size() > 64)
+    }
+    if (cfg.devices.size() > 64) {
         return "at most 64 devices";
+    }
     return {};
 }
 
-std::string parseFail(SimConfig& cfg, std::string_view value) {
+std::string ParseFail(SimConfig& cfg, std::string_view value) {
     cfg.fail = {};
-    for (std::string_view f : split(value, ',')) {
+    for (std::string_view f : Split(value, ',')) {
         const std::size_t colon = f.find(':');
-        const auto call = parseCall(trim(f.substr(0, colon)));
-        if (!call)
+        const auto call = ParseCall(Trim(f.substr(0, colon)));
+        if (!call) {
             return "unknown call name";
+        }
         int status = -1;
         if (colon != std::string_view::npos) {
-            const auto s = parseStatus(trim(f.substr(colon + 1)));
-            if (!s)
+            const auto s = ParseStatus(Trim(f.substr(colon + 1)));
+            if (!s) {
                 return "the status must be a non-zero integer";
+            }
             status = *s;
         }
         cfg.fail[static_cast<std::size_t>(*call)] = status;
@@ -154,108 +173,124 @@ std::string parseFail(SimConfig& cfg, std::string_view value) {
     return {};
 }
 
-std::string parseDelay(SimConfig& cfg, std::string_view value) {
+std::string ParseDelay(SimConfig& cfg, std::string_view value) {
     cfg.delayMs = {};
-    for (std::string_view d : split(value, ',')) {
+    for (std::string_view d : Split(value, ',')) {
         const std::size_t colon = d.find(':');
-        const auto call = parseCall(trim(d.substr(0, colon)));
-        if (!call)
+        const auto call = ParseCall(Trim(d.substr(0, colon)));
+        if (!call) {
             return "unknown call name";
-        if (colon == std::string_view::npos)
+        }
+        if (colon == std::string_view::npos) {
             return "expected Call:ms";
-        const auto ms = parseUnsigned(trim(d.substr(colon + 1)), 3'600'000);
-        if (!ms)
+        }
+        const auto ms = ParseUnsigned(Trim(d.substr(colon + 1)), 3'600'000);
+        if (!ms) {
             return "the delay must be 0 to 3600000 milliseconds";
+        }
         cfg.delayMs[static_cast<std::size_t>(*call)] = static_cast<uint32_t>(*ms);
     }
     return {};
 }
 
-std::string parseFrameCount(std::optional<uint64_t>& count, std::string_view value) {
-    const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
-    if (!n)
+std::string ParseFrameCount(std::optional<uint64_t>& count, std::string_view value) {
+    const auto n = ParseUnsigned(value, std::numeric_limits<uint32_t>::max());
+    if (!n) {
         return "expected a frame count (a non-negative integer)";
+    }
     count = *n;
     return {};
 }
 
-std::string parseFrames(SimConfig& cfg, std::string_view value) {
-    return parseFrameCount(cfg.frames, value);
+std::string ParseFrames(SimConfig& cfg, std::string_view value) {
+    return ParseFrameCount(cfg.frames, value);
 }
 
-std::string parseUnplug(SimConfig& cfg, std::string_view value) {
-    return parseFrameCount(cfg.unplug, value);
+std::string ParseUnplug(SimConfig& cfg, std::string_view value) {
+    return ParseFrameCount(cfg.unplug, value);
 }
 
-std::string parseFps(SimConfig& cfg, std::string_view value) {
+std::string ParseFps(SimConfig& cfg, std::string_view value) {
     double fps = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
     if (value.empty() || ec != std::errc{} || end != value.data() + value.size() ||
-        !std::isfinite(fps) || (fps != 0 && (fps < kMinFps || fps > kMaxFps)))
+        !std::isfinite(fps) || (fps != 0 && (fps < kMinFps || fps > kMaxFps))) {
         return "expected a frame rate of 0 (as fast as taken) or from 0.01 to 1000";
+    }
     cfg.fps = fps;
     return {};
 }
 
-std::string parseDepth(SimConfig& cfg, std::string_view value) {
-    const auto size = parseSize(value);
-    if (!size)
+std::string ParseDepth(SimConfig& cfg, std::string_view value) {
+    const auto size = ParseSize(value);
+    if (!size) {
         return "expected WxH with sides from 1 to 8192";
+    }
     cfg.depth = *size;
     return {};
 }
 
-std::string parseColour(SimConfig& cfg, std::string_view value) {
-    const auto size = parseSize(value);
-    if (!size)
+std::string ParseColour(SimConfig& cfg, std::string_view value) {
+    const auto size = ParseSize(value);
+    if (!size) {
         return "expected WxH with sides from 1 to 8192";
-    if (size->width % 2 != 0)
+    }
+    if (size->width % 2 != 0) {
         return "YUV 4:2:2 needs an even colour width";
+    }
     cfg.colour = *size;
     return {};
 }
 
-std::string parseLayout(SimConfig& cfg, std::string_view value) {
+std::string ParseLayout(SimConfig& cfg, std::string_view value) {
     cfg.layout.clear();
-    if (value == "none")
+    if (value == "none") {
         return {};
-    if (!parseNames(value, kEntryNames, cfg.layout))
+    }
+    if (!ParseNames(value, kEntryNames, cfg.layout)) {
         return "entries are depth, colour and other, or none";
-    if (cfg.layout.size() > kMaxEntries)
+    }
+    if (cfg.layout.size() > kMaxEntries) {
         return "a frame has room for 10 entries";
+    }
     return {};
 }
 
-std::string parseSource(SimConfig& cfg, std::string_view value) {
-    if (value.empty())
+std::string ParseSource(SimConfig& cfg, std::string_view value) {
+    if (value.empty()) {
         return "expected a folder";
+    }
     cfg.source = std::string(value);
     return {};
 }
 
-std::string parseUnterminated(SimConfig& cfg, std::string_view value) {
-    if (value != "0" && value != "1")
+std::string ParseUnterminated(SimConfig& cfg, std::string_view value) {
+    if (value != "0" && value != "1") {
         return "expected 0 or 1";
+    }
     cfg.unterminated = value == "1";
     return {};
 }
 
-std::string parseListCount(SimConfig& cfg, std::string_view value) {
-    const auto n = parseUnsigned(value, std::numeric_limits<uint32_t>::max());
-    if (!n)
+std::string ParseListCount(SimConfig& cfg, std::string_view value) {
+    const auto n = ParseUnsigned(value, std::numeric_limits<uint32_t>::max());
+    if (!n) {
         return "expected a record count (a non-negative integer)";
+    }
     cfg.listCount = static_cast<uint32_t>(*n);
     return {};
 }
 
-std::string parseVersion(SimConfig& cfg, std::string_view value) {
-    const auto parts = split(value, '.');
-    if (parts.size() != 3)
+std::string ParseVersion(SimConfig& cfg, std::string_view value) {
+    const auto parts = Split(value, '.');
+    if (parts.size() != 3) {
         return "expected A.B.C";
+    }
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto n = parseUnsigned(parts[i], std::numeric_limits<uint32_t>::max());
-        if (!n)
+        const auto n = ParseUnsigned(parts[i], std::numeric_limits<uint32_t>::max());
+        if (!n) {
             return "expected A.B.C of non-negative integers";
+        }
         cfg.version[i] = static_cast<uint32_t>(*n);
     }
     return {};
@@ -270,110 +305,117 @@ struct Key {
 // are that table's cells, so a key is documented where it is parsed.
 constexpr std::array kKeys{
     Key{{"devices", "comma list of `usb`, `net`, `netusb`, `unknown`; empty: no camera", "usb", {}},
-        parseDevices},
+        ParseDevices},
     Key{{"fail",
          "comma list of `Call` or `Call:status` (a call's name without `MV3D_RGBD_`): that call "
          "fails",
          {},
          "none"},
-        parseFail},
-    Key{{"delay", "comma list of `Call:ms`: that call takes that long", {}, "none"}, parseDelay},
+        ParseFail},
+    Key{{"delay", "comma list of `Call:ms`: that call takes that long", {}, "none"}, ParseDelay},
     Key{{"frames",
          "the camera sends that many frames (fetched ones; dropped ones do not count), then "
          "nothing",
          {},
          "unlimited"},
-        parseFrames},
-    Key{{"unplug", "after that many fetched frames the camera is gone", {}, "never"}, parseUnplug},
+        ParseFrames},
+    Key{{"unplug", "after that many fetched frames the camera is gone", {}, "never"}, ParseUnplug},
     Key{{"fps", "frames per second, from 0.01 to 1000; `0`: as fast as fetched", "30", {}},
-        parseFps},
-    Key{{"depth", "image size `WxH`", "640x480", {}}, parseDepth},
-    Key{{"colour", "image size `WxH`", "1280x720", {}}, parseColour},
+        ParseFps},
+    Key{{"depth", "image size `WxH`", "640x480", {}}, ParseDepth},
+    Key{{"colour", "image size `WxH`", "1280x720", {}}, ParseColour},
     Key{{"layout",
          "entries of each frame: comma list of `depth`, `colour`, `other`; `none` for no entries",
          "depth,colour",
          {}},
-        parseLayout},
+        ParseLayout},
     Key{{"source",
          "a folder of recordings to replay instead of the synthetic scene",
          {},
          "synthetic"},
-        parseSource},
+        ParseSource},
     Key{{"unterminated", "`1`: device text fields without a terminating zero", "0", {}},
-        parseUnterminated},
+        ParseUnterminated},
     Key{{"listcount",
          "the list call reports that many records (a faulty library)",
          {},
          "true number"},
-        parseListCount},
-    Key{{"version", "the library version `A.B.C`", "1.0.0", {}}, parseVersion},
+        ParseListCount},
+    Key{{"version", "the library version `A.B.C`", "1.0.0", {}}, ParseVersion},
 };
 
-const Key* findKey(std::string_view name) {
-    for (const Key& key : kKeys)
-        if (key.doc.name == name)
+const Key* FindKey(std::string_view name) {
+    for (const Key& key : kKeys) {
+        if (key.doc.name == name) {
             return &key;
+        }
+    }
     return nullptr;
 }
 
 // Appended piece by piece: g++ 12 at -O2 takes `"`" + std::string(...)` for
 // an overlapping copy (-Wrestrict).
-void appendCode(std::string& out, std::string_view text) {
+void AppendCode(std::string& out, std::string_view text) {
     out += '`';
     out += text;
     out += '`';
 }
 
-void appendDefault(std::string& out, const SimKey& key) {
-    if (key.defaultValue.empty())
+void AppendDefault(std::string& out, const SimKey& key) {
+    if (key.defaultValue.empty()) {
         out += key.defaultWords;
-    else
-        appendCode(out, key.defaultValue);
+    } else {
+        AppendCode(out, key.defaultValue);
+    }
 }
 
 } // namespace
 
-std::string_view callName(Call call) {
+std::string_view CallName(Call call) {
     return kCallNames[static_cast<std::size_t>(call)];
 }
 
-ConfigResult parseSimConfig(std::string_view text) {
+ConfigResult ParseSimConfig(std::string_view text) {
     ConfigResult result;
-    for (std::string_view item : split(text, ';')) {
-        if (item.empty())
+    for (std::string_view item : Split(text, ';')) {
+        if (item.empty()) {
             continue;
+        }
         const std::size_t eq = item.find('=');
         std::string reason;
-        if (eq == std::string_view::npos)
+        if (eq == std::string_view::npos) {
             reason = "expected key=value";
-        else if (const Key* key = findKey(trim(item.substr(0, eq))))
-            reason = key->parse(result.config, trim(item.substr(eq + 1)));
-        else
+        } else if (const Key* key = FindKey(Trim(item.substr(0, eq)))) {
+            reason = key->parse(result.config, Trim(item.substr(eq + 1)));
+        } else {
             reason = "unknown key";
+        }
         if (!reason.empty()) {
             result.config = SimConfig{};
-            result.error = "MV3D_SIM: bad item " + quoted(item) + ": " + reason;
+            result.error = "MV3D_SIM: bad item " + Quoted(item) + ": " + reason;
             return result;
         }
     }
     return result;
 }
 
-std::vector<SimKey> simConfigKeys() {
+std::vector<SimKey> SimConfigKeys() {
     std::vector<SimKey> keys;
-    for (const Key& key : kKeys)
+    for (const Key& key : kKeys) {
         keys.push_back(key.doc);
+    }
     return keys;
 }
 
 // Keys next to each other with the same description share a row: `depth`,
 // `colour` | image size | `640x480`, `1280x720`.
-std::string simConfigKeyTable() {
+std::string SimConfigKeyTable() {
     std::string table = "| key | value | default |\n|---|---|---|\n";
     for (std::size_t first = 0; first < kKeys.size();) {
         std::size_t end = first + 1;
-        while (end < kKeys.size() && kKeys[end].doc.value == kKeys[first].doc.value)
+        while (end < kKeys.size() && kKeys[end].doc.value == kKeys[first].doc.value) {
             ++end;
+        }
         std::string names;
         std::string defaults;
         for (std::size_t i = first; i < end; ++i) {
@@ -381,8 +423,8 @@ std::string simConfigKeyTable() {
                 names += ", ";
                 defaults += ", ";
             }
-            appendCode(names, kKeys[i].doc.name);
-            appendDefault(defaults, kKeys[i].doc);
+            AppendCode(names, kKeys[i].doc.name);
+            AppendDefault(defaults, kKeys[i].doc);
         }
         table += "| ";
         table += names;

@@ -30,7 +30,7 @@ enum class Call {
     Release,
 };
 inline constexpr std::size_t kCallCount = 10;
-std::string_view callName(Call call);
+std::string_view CallName(Call call);
 
 enum class DeviceKind { Usb, Net, NetUsb, Unknown };
 enum class EntryKind { Depth, Colour, Other };
@@ -64,19 +64,19 @@ struct SimConfig {
     std::array<uint32_t, 3> version{1, 0, 0};
 
     bool operator==(const SimConfig&) const = default;
-    std::optional<int> failureOf(Call call) const { return fail[static_cast<std::size_t>(call)]; }
-    uint32_t delayOf(Call call) const { return delayMs[static_cast<std::size_t>(call)]; }
+    std::optional<int> FailureOf(Call call) const { return fail[static_cast<std::size_t>(call)]; }
+    uint32_t DelayOf(Call call) const { return delayMs[static_cast<std::size_t>(call)]; }
 };
 
 struct ConfigResult {
     SimConfig config;  // the defaults when parsing failed
     std::string error; // empty on success; otherwise one line naming the bad item
-    bool ok() const { return error.empty(); }
+    bool Ok() const { return error.empty(); }
 };
 
 // Parses `key=value` items separated by ';'. Blanks around items, keys and
 // values are ignored, as are empty items. A key given twice keeps its last value.
-ConfigResult parseSimConfig(std::string_view text);
+ConfigResult ParseSimConfig(std::string_view text);
 
 // One key of MV3D_SIM as its users read about it (the README's key table).
 struct SimKey {
@@ -87,9 +87,9 @@ struct SimKey {
 };
 
 // Every key the parser takes, in the order they are documented.
-std::vector<SimKey> simConfigKeys();
+std::vector<SimKey> SimConfigKeys();
 
 // The keys as a Markdown table (key, value, default), as the README shows it.
-std::string simConfigKeyTable();
+std::string SimConfigKeyTable();
 
 } // namespace mv3d::sim

@@ -20,13 +20,13 @@ namespace mv3d::sim {
 class SyntheticScene final : public FrameSource {
 public:
     SyntheticScene(Size depth, Size colour);
-    Size depthSize() const override { return m_depthSize; }
-    Size colourSize() const override { return m_colourSize; }
-    bool render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
+    Size DepthSize() const override { return m_depthSize; }
+    Size ColourSize() const override { return m_colourSize; }
+    bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
 
 private:
-    void renderDepth(uint64_t n, uint16_t* out) const;
-    void renderColour(uint64_t n, uint8_t* out);
+    void RenderDepth(uint64_t n, uint16_t* out) const;
+    void RenderColour(uint64_t n, uint8_t* out);
 
     Size m_depthSize;
     Size m_colourSize;

@@ -12,10 +12,10 @@ namespace mv3d::sim {
 // same size (it may be a region of a larger image). BT.601 limited range,
 // which is what cv::COLOR_YUV2BGR_YUY2 decodes; each pair of pixels shares the
 // mean of their chroma.
-void bgrToYuyv(const cv::Mat& bgr, cv::Mat& yuyv);
+void BgrToYuyv(const cv::Mat& bgr, cv::Mat& yuyv);
 
 // The same for one run of `pixels` (even) pixels: `bgr` holds 3 bytes a
 // pixel, `yuyv` receives 2.
-void bgrToYuyvRow(const uint8_t* bgr, uint8_t* yuyv, int pixels);
+void BgrToYuyvRow(const uint8_t* bgr, uint8_t* yuyv, int pixels);
 
 } // namespace mv3d::sim

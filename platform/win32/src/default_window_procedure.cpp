@@ -38,13 +38,13 @@ LRESULT SetWindowIcon(win32::detail::WindowObject& window, WPARAM which, HICON i
 
 } // namespace
 
-LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT DefWindowProcW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     win32::detail::WindowObject* window = win32::detail::OwnedWindow(hWnd);
     if (window == nullptr) {
         return 0;
     }
     QWidget* widget = window->Widget();
-    switch (Msg) {
+    switch (msg) {
     case WM_SETICON:
         return SetWindowIcon(*window, wParam, reinterpret_cast<HICON>(lParam));
     case WM_ICONERASEBKGND:

@@ -235,7 +235,7 @@ bool HasWaitingMessages() {
 using win32::detail::g_registryMutex;
 using win32::detail::TheRegistry;
 
-LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& registry = TheRegistry();
     varnel::MutexLock lock(g_registryMutex);
     auto it = registry.windows.find(win32::detail::Key(hWnd));
@@ -247,12 +247,12 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (entry.owner == self) {
         win32::detail::WindowObject* object = entry.object;
         lock.Unlock();
-        return object->Dispatch(Msg, wParam, lParam);
+        return object->Dispatch(msg, wParam, lParam);
     }
     if (win32::detail::IsRefusing(registry, entry.owner)) {
         return 0;
     }
-    win32::detail::SendWaiter waiter{Msg, wParam, lParam};
+    win32::detail::SendWaiter waiter{msg, wParam, lParam};
     waiter.serial = registry.nextSerial++;
     entry.pending.push_back(&waiter);
     QCoreApplication::postEvent(entry.object, new win32::detail::SendEvent(waiter.serial));
@@ -286,7 +286,7 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return waiter.result;
 }
 
-BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto& registry = TheRegistry();
     varnel::MutexLock lock(g_registryMutex);
     auto it = registry.windows.find(win32::detail::Key(hWnd));
@@ -295,7 +295,7 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     }
     ++it->second.posted;
     QCoreApplication::postEvent(it->second.object,
-                                new win32::detail::PostEvent(Msg, wParam, lParam));
+                                new win32::detail::PostEvent(msg, wParam, lParam));
     return TRUE;
 }
 

@@ -115,7 +115,7 @@ TEST(RecordedCamera, ReadoutSnapshotsAndWindowShowTheRecordedDepth) {
     Session session(row);
     ASSERT_TRUE(session.WaitForDialog(After(20s))) << session.Transcript();
     ASSERT_EQ(session.DepthSize(), recording.depth.front().size());
-    Program& program = session.program();
+    Program& program = session.RunningProgram();
 
     // Before any click the readout is at the top-left pixel.
     ASSERT_TRUE(program.WaitForReadouts(3, After(10s))) << session.Transcript();

@@ -142,7 +142,7 @@ class Session {
 public:
     explicit Session(const Scenario& scenario);
 
-    Program& program() { return *m_program; }
+    Program& RunningProgram() { return *m_program; }
     const std::filesystem::path& WorkingDirectory() const { return m_cwd.Path(); }
     const std::filesystem::path& CallLog() const { return m_logPath; }
     cv::Size DepthSize() const { return m_depthSize; }

@@ -68,7 +68,7 @@ TEST(Snapshots, CloseRightAfterSaveStillWritesBothFiles) {
     const Scenario row{.name = "CloseRightAfterSave", .sim = Large().Sim()};
     Session session(row);
     ASSERT_TRUE(session.WaitForDialog(After(20s))) << session.Transcript();
-    Program& program = session.program();
+    Program& program = session.RunningProgram();
     ASSERT_TRUE(program.WaitForReadouts(3, After(20s))) << session.Transcript();
 
     const std::string earliest = BaseNameAt(std::chrono::system_clock::now());
@@ -103,11 +103,11 @@ TEST(Snapshots, CloseRightAfterSaveStillWritesBothFiles) {
 bool KillDuringASave() {
     const Scenario row{.name = "KillDuringSave", .sim = Large().Sim()};
     Session session(row);
-    if (!session.WaitForDialog(After(20s)) || !session.program().WaitForReadouts(3, After(20s))) {
+    if (!session.WaitForDialog(After(20s)) || !session.RunningProgram().WaitForReadouts(3, After(20s))) {
         ADD_FAILURE() << "the program did not stream\n" << session.Transcript();
         return false;
     }
-    Program& program = session.program();
+    Program& program = session.RunningProgram();
     const std::filesystem::path folder = session.WorkingDirectory();
 
     const int watch = inotify_init1(IN_CLOEXEC);

@@ -33,7 +33,7 @@ StillRecording::StillRecording(cv::Size depthSize, cv::Size colourSize)
     cv::imwrite((m_dir.Path() / "depth" / "0000.png").string(), m_depth);
     cv::imwrite((m_dir.Path() / "rgb" / "0000.png").string(), colour);
     cv::Mat yuyv(colourSize, CV_8UC2);
-    mv3d::sim::bgrToYuyv(colour, yuyv);
+    mv3d::sim::BgrToYuyv(colour, yuyv);
     cv::cvtColor(yuyv, m_shownColour, cv::COLOR_YUV2BGR_YUY2);
 }
 
@@ -148,7 +148,7 @@ void CheckImageWindows(cv::Size depthSize, cv::Size colourSize, bool expectRoom,
     }
 
     // The corners of the depth picture, the ring drawn around the last one clicked.
-    Program& program = session.program();
+    Program& program = session.RunningProgram();
     const cv::Point corners[] = {{0, 0},
                                  {depthSize.width - 1, 0},
                                  {0, depthSize.height - 1},

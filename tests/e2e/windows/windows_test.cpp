@@ -79,7 +79,7 @@ TEST(ImageWindows, DepthWindowMadeAgainIsPlainWhereTheUserPutIt) {
     session.Perform(step::ClickDepth{corner});
     ASSERT_TRUE(Activate(*again));
     MovePointer(*dialog, {1, 1});
-    Program& program = session.program();
+    Program& program = session.RunningProgram();
     ASSERT_TRUE(program.WaitForReadouts(2, After(10s), program.LineCount()));
     EXPECT_TRUE(SamePixels(Grab(*again), ReferenceDepthPicture(recording.Depth(), corner)));
 

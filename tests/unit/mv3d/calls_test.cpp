@@ -28,7 +28,7 @@ TEST_F(CallsTest, EveryCallBeforeInitializeIsRefused) {
 }
 
 TEST_F(CallsTest, NullArgumentsAreRefused) {
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     Mv3dDeviceRecord record{};
     Mv3dHandle handle = nullptr;
     uint32_t count = 0;
@@ -45,7 +45,7 @@ TEST_F(CallsTest, NullArgumentsAreRefused) {
 }
 
 TEST_F(CallsTest, CallsInTheWrongStateAreRefusedAndLeaveTheStateAlone) {
-    ASSERT_NO_FATAL_FAILURE(openFirst());
+    ASSERT_NO_FATAL_FAILURE(OpenFirst());
     EXPECT_EQ(MV3D_RGBD_Initialize(), MV3D_E_STATE) << "already up";
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_E_STATE) << "fetch before start";
     EXPECT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_E_STATE) << "stop before start";
@@ -70,7 +70,7 @@ TEST_F(CallsTest, CallsInTheWrongStateAreRefusedAndLeaveTheStateAlone) {
 }
 
 TEST_F(CallsTest, CloseAndReleaseFreeAStreamThatIsStillRunning) {
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
     const Mv3dHandle closed = m_handle;
     ASSERT_EQ(MV3D_RGBD_CloseDevice(&m_handle), MV3D_OK);
@@ -87,12 +87,12 @@ TEST_F(CallsTest, CloseAndReleaseFreeAStreamThatIsStillRunning) {
     m_handle = nullptr;
 
     // Up again: the camera is closed, and the old handle means nothing.
-    ASSERT_NO_FATAL_FAILURE(openFirst());
+    ASSERT_NO_FATAL_FAILURE(OpenFirst());
     EXPECT_EQ(MV3D_RGBD_Start(released), MV3D_E_HANDLE);
 }
 
 // The worker's call sequence, each status recorded.
-std::vector<int> runSequence() {
+std::vector<int> RunSequence() {
     std::vector<int> s;
     s.push_back(MV3D_RGBD_Initialize());
     Mv3dVersion v{};
@@ -109,8 +109,9 @@ std::vector<int> runSequence() {
     s.push_back(MV3D_RGBD_Stop(handle));
     s.push_back(MV3D_RGBD_CloseDevice(&handle));
     s.push_back(MV3D_RGBD_Release());
-    if (s[0] != 0) // a library that did not come up is released anyway, as a cleanup
+    if (s[0] != 0) { // a library that did not come up is released anyway, as a cleanup
         MV3D_RGBD_Release();
+    }
     return s;
 }
 
@@ -119,35 +120,38 @@ const char* const kCalls[] = {"Initialize",  "GetSDKVersion", "GetDeviceNumber",
                               "CloseDevice", "Release"};
 
 TEST_F(CallsTest, LogHasOneLinePerCallInOrder) {
-    const auto log = logFile();
-    const std::vector<int> statuses = runSequence();
+    const auto log = LogFile();
+    const std::vector<int> statuses = RunSequence();
     ASSERT_EQ(statuses, std::vector<int>(10, 0));
     const auto lines = varnel::test::ReadCallLogLines(log);
     ASSERT_EQ(lines.size(), 10u);
     // A fetch's line adds the timeout it was given, after the status.
-    for (std::size_t i = 0; i < 10; ++i)
+    for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_EQ(lines[i], std::string(kCalls[i]) + (i == 6 ? " 0 2000" : " 0"));
+    }
 }
 
 class InjectedFailure : public SimTest, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(InjectedFailure, TheCallReturnsItsStatusEveryTimeAndTheLogSaysSo) {
     const std::size_t failing = GetParam();
-    configure(std::string("fail=") + kCalls[failing] + ":-42");
-    const auto log = logFile();
-    const std::vector<int> statuses = runSequence();
+    Configure(std::string("fail=") + kCalls[failing] + ":-42");
+    const auto log = LogFile();
+    const std::vector<int> statuses = RunSequence();
     EXPECT_EQ(statuses[failing], -42);
-    for (std::size_t i = 0; i < failing; ++i)
+    for (std::size_t i = 0; i < failing; ++i) {
         EXPECT_EQ(statuses[i], 0) << kCalls[i];
+    }
     const auto lines = varnel::test::ReadCallLogLines(log);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[failing], std::string(kCalls[failing]) + (failing == 6 ? " -42 2000" : " -42"));
 
     // Every time, not once; and the default status is -1.
-    if (failing != 0)
+    if (failing != 0) {
         return;
+    }
     EXPECT_EQ(MV3D_RGBD_Initialize(), -42);
-    configure("fail=Initialize");
+    Configure("fail=Initialize");
     EXPECT_EQ(MV3D_RGBD_Initialize(), MV3D_E_FAILED);
 }
 
@@ -155,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(EachCall, InjectedFailure, testing::Range<std::size_t>(
                          [](const auto& param) { return std::string(kCalls[param.param]); });
 
 TEST_F(CallsTest, FailedStartLeavesTheCameraOpenAndClosable) {
-    configure("fail=Start,FetchFrame:-5");
-    ASSERT_NO_FATAL_FAILURE(openFirst());
+    Configure("fail=Start,FetchFrame:-5");
+    ASSERT_NO_FATAL_FAILURE(OpenFirst());
     EXPECT_EQ(MV3D_RGBD_Start(m_handle), MV3D_E_FAILED);
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), -5);
     EXPECT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_E_STATE);
@@ -164,8 +168,8 @@ TEST_F(CallsTest, FailedStartLeavesTheCameraOpenAndClosable) {
 }
 
 TEST_F(CallsTest, FailedStopStillLetsCloseFreeTheStream) {
-    configure("fail=Stop;fps=0");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fail=Stop;fps=0");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
     EXPECT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_E_FAILED);
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK) << "still streaming";
@@ -173,8 +177,8 @@ TEST_F(CallsTest, FailedStopStillLetsCloseFreeTheStream) {
 }
 
 TEST_F(CallsTest, DelayedCallTakesItsTimeWithoutBlockingOtherCalls) {
-    configure("delay=GetSDKVersion:1500");
-    const auto log = logFile();
+    Configure("delay=GetSDKVersion:1500");
+    const auto log = LogFile();
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     const auto before = std::chrono::steady_clock::now();
     std::thread slow([] {
@@ -191,9 +195,9 @@ TEST_F(CallsTest, DelayedCallTakesItsTimeWithoutBlockingOtherCalls) {
 }
 
 TEST_F(CallsTest, LogLinesStayWholeUnderCallsFromTwoThreads) {
-    configure("fps=0;depth=8x8;colour=8x8");
-    const auto log = logFile();
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=0;depth=8x8;colour=8x8");
+    const auto log = LogFile();
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     constexpr int kFetches = 300;
     std::thread other([] {
         for (int i = 0; i < kFetches; ++i) {
@@ -201,8 +205,9 @@ TEST_F(CallsTest, LogLinesStayWholeUnderCallsFromTwoThreads) {
             MV3D_RGBD_GetDeviceNumber(3, &count);
         }
     });
-    for (int i = 0; i < kFetches; ++i)
+    for (int i = 0; i < kFetches; ++i) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
+    }
     other.join();
     const auto lines = varnel::test::ReadCallLogLines(log);
     ASSERT_EQ(lines.size(), 5u + 2 * kFetches);

@@ -9,8 +9,8 @@ class MalformedConfig : public SimTest, public testing::WithParamInterface<const
 
 TEST_P(MalformedConfig, InitializeFailsAndNamesTheItem) {
     const std::string item = GetParam();
-    configure("fps=10;" + item + ";devices=usb");
-    const auto log = logFile();
+    Configure("fps=10;" + item + ";devices=usb");
+    const auto log = LogFile();
     testing::internal::CaptureStderr();
     EXPECT_EQ(MV3D_RGBD_Initialize(), MV3D_E_CONFIG);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "version=1.2.3.4", "version=1.-2.3", "version=a.b.c", "source="));
 
 TEST_F(SimTest, ControlBytesInABadItemStayOnOneLine) {
-    configure("fps=1\n2\x01");
+    Configure("fps=1\n2\x01");
     testing::internal::CaptureStderr();
     EXPECT_EQ(MV3D_RGBD_Initialize(), MV3D_E_CONFIG);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -47,7 +47,7 @@ TEST_F(SimTest, ControlBytesInABadItemStayOnOneLine) {
 class WellFormedConfig : public SimTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(WellFormedConfig, InitializeTakesIt) {
-    configure(GetParam());
+    Configure(GetParam());
     EXPECT_EQ(MV3D_RGBD_Initialize(), MV3D_OK) << GetParam();
 }
 
@@ -61,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Items, WellFormedConfig,
                                          "listcount=0", "version=0.0.0", "fps=5;fps=6"));
 
 TEST_F(SimTest, ConfigurationIsReadAgainAtEachInitialize) {
-    configure("devices=usb,usb,usb");
+    Configure("devices=usb,usb,usb");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     uint32_t count = 0;
     ASSERT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_OK);
     EXPECT_EQ(count, 3u);
     ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
-    configure("devices=net");
+    Configure("devices=net");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     ASSERT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_OK);
     EXPECT_EQ(count, 1u);

@@ -16,12 +16,12 @@ TEST_F(DevicesTest, VersionIsOneZeroZeroUnlessConfigured) {
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     Mv3dVersion v{9, 9, 9};
     ASSERT_EQ(MV3D_RGBD_GetSDKVersion(&v), MV3D_OK);
-    EXPECT_EQ(fieldAt<uint32_t>(&v, 0), 1u);
-    EXPECT_EQ(fieldAt<uint32_t>(&v, 4), 0u);
-    EXPECT_EQ(fieldAt<uint32_t>(&v, 8), 0u);
+    EXPECT_EQ(FieldAt<uint32_t>(&v, 0), 1u);
+    EXPECT_EQ(FieldAt<uint32_t>(&v, 4), 0u);
+    EXPECT_EQ(FieldAt<uint32_t>(&v, 8), 0u);
     ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
 
-    configure("version=3.14.4294967295");
+    Configure("version=3.14.4294967295");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     ASSERT_EQ(MV3D_RGBD_GetSDKVersion(&v), MV3D_OK);
     EXPECT_EQ(v.major, 3u);
@@ -41,7 +41,7 @@ void PrintTo(const DeviceCase& c, std::ostream* os) {
 class DeviceKinds : public SimTest, public testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(DeviceKinds, EachKindIsListedWithItsTypeAddressAndProtocol) {
-    configure(std::string("devices=") + GetParam().devices);
+    Configure(std::string("devices=") + GetParam().devices);
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     uint32_t count = 99;
     ASSERT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_OK);
@@ -53,21 +53,23 @@ TEST_P(DeviceKinds, EachKindIsListedWithItsTypeAddressAndProtocol) {
     std::set<std::string> names, serials;
     for (uint32_t i = 0; i < count; ++i) {
         const void* r = &list[i];
-        const uint32_t type = fieldAt<uint32_t>(r, kType);
+        const uint32_t type = FieldAt<uint32_t>(r, kType);
         EXPECT_EQ(type, GetParam().types[i]) << "record " << i;
-        names.insert(textAt(r, kName, 112));
-        serials.insert(textAt(r, kSerial, 32));
-        EXPECT_FALSE(textAt(r, kName, 112).empty());
-        EXPECT_FALSE(textAt(r, kSerial, 32).empty());
-        const std::string ip = textAt(r, kIp, 16);
-        if (type & MV3D_DEVICE_NETWORK)
+        names.insert(TextAt(r, kName, 112));
+        serials.insert(TextAt(r, kSerial, 32));
+        EXPECT_FALSE(TextAt(r, kName, 112).empty());
+        EXPECT_FALSE(TextAt(r, kSerial, 32).empty());
+        const std::string ip = TextAt(r, kIp, 16);
+        if (type & MV3D_DEVICE_NETWORK) {
             EXPECT_EQ(std::count(ip.begin(), ip.end(), '.'), 3) << ip;
-        else
+        } else {
             EXPECT_EQ(ip, "");
-        if (type & MV3D_DEVICE_USB)
-            EXPECT_EQ(fieldAt<uint32_t>(r, kUsb), 300u);
-        else
-            EXPECT_EQ(fieldAt<uint32_t>(r, kUsb), 0u);
+        }
+        if (type & MV3D_DEVICE_USB) {
+            EXPECT_EQ(FieldAt<uint32_t>(r, kUsb), 300u);
+        } else {
+            EXPECT_EQ(FieldAt<uint32_t>(r, kUsb), 0u);
+        }
     }
     EXPECT_EQ(names.size(), count) << "names are distinct";
     EXPECT_EQ(serials.size(), count) << "serial numbers are distinct";
@@ -81,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, DeviceKinds,
                                          DeviceCase{"netusb", {3}}, DeviceCase{"unknown", {0}},
                                          DeviceCase{"", {}},
                                          DeviceCase{"net,usb,netusb,unknown,usb", {1, 2, 3, 0, 2}}),
-                         [](const auto& param) { return testName(param.param.devices); });
+                         [](const auto& param) { return TestName(param.param.devices); });
 
 TEST_F(DevicesTest, MaskSelectsNetworkOrUsbCamerasAndUnknownOnesAnswerEveryMask) {
-    configure("devices=net,usb,netusb,unknown");
+    Configure("devices=net,usb,netusb,unknown");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     const std::pair<uint32_t, uint32_t> cases[] = {{1, 3}, {2, 3}, {3, 4}, {0, 1}};
     for (auto [mask, expected] : cases) {
@@ -95,14 +97,14 @@ TEST_F(DevicesTest, MaskSelectsNetworkOrUsbCamerasAndUnknownOnesAnswerEveryMask)
 }
 
 TEST_F(DevicesTest, ListFillsAtMostItsRoom) {
-    configure("devices=usb,net,netusb");
+    Configure("devices=usb,net,netusb");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     std::vector<Mv3dDeviceRecord> list(3);
     std::memset(list.data(), 0xA5, sizeof(Mv3dDeviceRecord) * 3);
     uint32_t count = 0;
     ASSERT_EQ(MV3D_RGBD_GetDeviceList(3, list.data(), 2, &count), MV3D_OK);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(fieldAt<uint32_t>(&list[1], kType), 1u);
+    EXPECT_EQ(FieldAt<uint32_t>(&list[1], kType), 1u);
     const auto* guard = reinterpret_cast<const unsigned char*>(&list[2]);
     EXPECT_TRUE(std::all_of(guard, guard + sizeof(Mv3dDeviceRecord),
                             [](unsigned char c) { return c == 0xA5; }));
@@ -112,23 +114,23 @@ TEST_F(DevicesTest, ListFillsAtMostItsRoom) {
 }
 
 TEST_F(DevicesTest, ListCountIsReportedWhateverTheRoomButNothingIsWrittenPastIt) {
-    configure("listcount=7");
+    Configure("listcount=7");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     std::vector<Mv3dDeviceRecord> list(2);
     std::memset(&list[1], 0x5A, sizeof(Mv3dDeviceRecord));
     uint32_t count = 0;
     ASSERT_EQ(MV3D_RGBD_GetDeviceList(3, list.data(), 1, &count), MV3D_OK);
     EXPECT_EQ(count, 7u);
-    EXPECT_EQ(fieldAt<uint32_t>(&list[0], kType), 2u);
-    EXPECT_EQ(fieldAt<unsigned char>(&list[1], 0), 0x5A);
-    EXPECT_EQ(fieldAt<unsigned char>(&list[1], 271), 0x5A);
+    EXPECT_EQ(FieldAt<uint32_t>(&list[0], kType), 2u);
+    EXPECT_EQ(FieldAt<unsigned char>(&list[1], 0), 0x5A);
+    EXPECT_EQ(FieldAt<unsigned char>(&list[1], 271), 0x5A);
     uint32_t number = 0;
     ASSERT_EQ(MV3D_RGBD_GetDeviceNumber(3, &number), MV3D_OK);
     EXPECT_EQ(number, 1u) << "the count call still tells the truth";
 }
 
 TEST_F(DevicesTest, UnterminatedFillsEveryTextFieldAndTheRecordStillOpens) {
-    configure("unterminated=1;devices=net,usb");
+    Configure("unterminated=1;devices=net,usb");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     std::vector<Mv3dDeviceRecord> list(2);
     uint32_t count = 2;
@@ -141,14 +143,14 @@ TEST_F(DevicesTest, UnterminatedFillsEveryTextFieldAndTheRecordStillOpens) {
             EXPECT_EQ(std::memchr(p, 0, width), nullptr) << "field at " << offset;
         }
     }
-    EXPECT_EQ(textAt(&list[0], kIp, 16).substr(0, 11), "192.168.10.");
+    EXPECT_EQ(TextAt(&list[0], kIp, 16).substr(0, 11), "192.168.10.");
     Mv3dHandle handle = nullptr;
     ASSERT_EQ(MV3D_RGBD_OpenDevice(&handle, &list[1]), MV3D_OK);
     EXPECT_EQ(MV3D_RGBD_CloseDevice(&handle), MV3D_OK);
 }
 
 TEST_F(DevicesTest, OpenFindsTheCameraBySerialNumberAndRefusesOthers) {
-    configure("devices=usb,net");
+    Configure("devices=usb,net");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     std::vector<Mv3dDeviceRecord> list(2);
     uint32_t count = 2;

@@ -36,12 +36,12 @@ const ExitCase kExitCases[] = {
 class ExitDuringFetch : public SimTest, public testing::WithParamInterface<ExitCase> {};
 
 // Starts streaming, leaves a thread inside FetchFrame and exits from another.
-[[noreturn]] void streamAndExit(const ExitCase& c, Mv3dHandle handle) {
+[[noreturn]] void StreamAndExit(const ExitCase& c, Mv3dHandle handle) {
     std::thread([handle, keep = c.keepFetching] {
         Mv3dFrameRecord frame{};
-        do
+        do {
             MV3D_RGBD_FetchFrame(handle, &frame, 60000);
-        while (keep);
+        } while (keep);
     }).detach();
     std::this_thread::sleep_for(200ms);
     std::exit(1);
@@ -59,11 +59,11 @@ TEST_P(ExitDuringFetch, EndsTheProcessCleanly) {
             {
                 std::filesystem::remove_all(m_dir); // this run's own, unused
                 setenv("MV3D_SIM_LOG", std::getenv("MV3D_EXIT_TEST_LOG"), 1);
-                configure(GetParam().sim);
-                startFirst();
+                Configure(GetParam().sim);
+                StartFirst();
                 if (HasFatalFailure())
                     std::exit(2); // not streaming: nothing tested
-                streamAndExit(GetParam(), m_handle);
+                StreamAndExit(GetParam(), m_handle);
             },
             testing::ExitedWithCode(1),
             testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
@@ -75,8 +75,9 @@ TEST_P(ExitDuringFetch, EndsTheProcessCleanly) {
     const std::regex kLine(R"([A-Za-z]+ -?\d+( 60000)?)");
     const auto lines = varnel::test::ReadCallLogLines(log);
     EXPECT_GE(lines.size(), 5u * 5) << "each run logs its calls up to Start";
-    for (const std::string& line : lines)
+    for (const std::string& line : lines) {
         EXPECT_TRUE(std::regex_match(line, kLine)) << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExitDuringFetch, testing::ValuesIn(kExitCases),

@@ -19,15 +19,16 @@ struct Scenario {
 
 constexpr int kFetches = 4;
 
-void printField(const char* label, const char* field, size_t width) {
+void PrintField(const char* label, const char* field, size_t width) {
     std::printf(" %s[%.*s]", label, static_cast<int>(width), field);
 }
 
 // Returns the number of frames fetched, or -1 when the library or camera did not come up.
-int run(const Scenario& s) {
+int Run(const Scenario& s) {
     setenv("MV3D_SIM", s.sim.c_str(), 1);
-    if (MV3D_RGBD_Initialize() != MV3D_OK)
+    if (MV3D_RGBD_Initialize() != MV3D_OK) {
         return -1;
+    }
     Mv3dVersion version{};
     MV3D_RGBD_GetSDKVersion(&version);
     std::printf("[%s] version %u.%u.%u\n", s.sim.c_str(), version.major, version.minor,
@@ -41,9 +42,9 @@ int run(const Scenario& s) {
         // A faulty library may report more records than it was given room for.
         for (uint32_t i = 0; i < count && i < room; ++i) {
             std::printf("  %u:", i);
-            printField("Name", list[i].name, sizeof list[i].name);
-            printField("SerialNum", list[i].serialNumber, sizeof list[i].serialNumber);
-            printField("IP", list[i].ipAddress, sizeof list[i].ipAddress);
+            PrintField("Name", list[i].name, sizeof list[i].name);
+            PrintField("SerialNum", list[i].serialNumber, sizeof list[i].serialNumber);
+            PrintField("IP", list[i].ipAddress, sizeof list[i].ipAddress);
             std::printf(" type %u usb %u\n", list[i].deviceType, list[i].usbProtocol);
         }
         Mv3dHandle handle = nullptr;
@@ -51,14 +52,16 @@ int run(const Scenario& s) {
             fetched = 0;
             if (MV3D_RGBD_Start(handle) == MV3D_OK) {
                 Mv3dFrameRecord frame{};
-                for (int i = 0; i < kFetches; ++i)
+                for (int i = 0; i < kFetches; ++i) {
                     if (MV3D_RGBD_FetchFrame(handle, &frame, 5000) == MV3D_OK) {
                         ++fetched;
-                        for (uint32_t e = 0; e < frame.imageCount && e < MV3D_MAX_IMAGES; ++e)
+                        for (uint32_t e = 0; e < frame.imageCount && e < MV3D_MAX_IMAGES; ++e) {
                             std::printf("  frame %u entry %u type 0x%08X %ux%u\n",
                                         frame.frameNumber, e, frame.images[e].imageType,
                                         frame.images[e].width, frame.images[e].height);
+                        }
                     }
+                }
                 MV3D_RGBD_Stop(handle);
             }
             MV3D_RGBD_CloseDevice(&handle);
@@ -95,7 +98,7 @@ int main() {
     };
     int failures = 0;
     for (const Scenario& s : scenarios) {
-        const int fetched = run(s);
+        const int fetched = Run(s);
         if (fetched != s.frames) {
             std::printf("FAILED [%s]: %d frames, expected %d\n", s.sim.c_str(), fetched, s.frames);
             ++failures;

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Threads of this process named as the library names its producers.
-int producerThreads() {
+int ProducerThreads() {
     int n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
@@ -31,17 +31,17 @@ int producerThreads() {
 }
 
 // Waits (bounded) until no producer thread is left; true when none is.
-bool producersGone() {
-    return varnel::test::PollUntil([] { return producerThreads() == 0; }, varnel::test::After(10s),
+bool ProducersGone() {
+    return varnel::test::PollUntil([] { return ProducerThreads() == 0; }, varnel::test::After(10s),
                                    2ms);
 }
 
 using ProducerTest = SimTest;
 
 TEST_F(ProducerTest, FramesComeNoSoonerThanDueAndCarryTheirDueTimes) {
-    configure("fps=50;depth=16x16;colour=16x16");
+    Configure("fps=50;depth=16x16;colour=16x16");
     const Clock::time_point before = Clock::now();
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     uint32_t last = 0;
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
@@ -58,8 +58,8 @@ TEST_F(ProducerTest, FramesComeNoSoonerThanDueAndCarryTheirDueTimes) {
 }
 
 TEST_F(ProducerTest, SlowReaderGetsTheNewestFrameAndAGapForThoseItMissed) {
-    configure("fps=50;depth=16x16;colour=16x16");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=50;depth=16x16;colour=16x16");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     const uint32_t first = m_frame.frameNumber;
     std::this_thread::sleep_for(300ms); // fifteen periods
@@ -77,8 +77,8 @@ TEST_F(ProducerTest, SlowReaderGetsTheNewestFrameAndAGapForThoseItMissed) {
 // At fps=0 the camera makes one frame ahead and waits for it to be taken: a
 // reader that comes back late finds it ready, and has missed nothing.
 TEST_F(ProducerTest, UnpacedStreamHasOneFrameReadyWhenTheReaderComesBack) {
-    configure("fps=0;depth=64x48;colour=64x48");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=0;depth=64x48;colour=64x48");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     for (uint32_t n = 0; n < 5; ++n) {
         std::this_thread::sleep_for(300ms);
         // A zero timeout: only a frame already made can be handed over.
@@ -91,8 +91,8 @@ TEST_F(ProducerTest, UnpacedStreamHasOneFrameReadyWhenTheReaderComesBack) {
 // camera goes on making frames into its other buffers; a few buffers serve
 // the whole stream.
 TEST_F(ProducerTest, HandedOverPixelsStayPutUntilTheNextFetch) {
-    configure("fps=200;depth=64x48;colour=64x48");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=200;depth=64x48;colour=64x48");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     std::set<const void*> buffers;
     for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
@@ -130,7 +130,7 @@ void PrintTo(const Ending& e, std::ostream* os) {
 
 // Starts a fetch with a minute's timeout on another thread and returns once it
 // has had time to begin waiting.
-std::future<int> waitingFetch(Mv3dHandle handle) {
+std::future<int> WaitingFetch(Mv3dHandle handle) {
     std::promise<void> asking;
     auto started = asking.get_future();
     auto fetch = std::async(std::launch::async, [handle, asking = std::move(asking)]() mutable {
@@ -146,17 +146,17 @@ std::future<int> waitingFetch(Mv3dHandle handle) {
 class StreamEnding : public SimTest, public testing::WithParamInterface<Ending> {};
 
 TEST_P(StreamEnding, EndsTheProducerAndWakesTheWaitingFetchAtOnce) {
-    configure(std::string(GetParam().sim) + ";depth=64x48;colour=64x48");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure(std::string(GetParam().sim) + ";depth=64x48;colour=64x48");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     if (std::string(GetParam().sim) == "fps=0.01") { // the producer runs, waiting for frame 1
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 5000), MV3D_OK) << "frame 0";
-        EXPECT_EQ(producerThreads(), 1);
+        EXPECT_EQ(ProducerThreads(), 1);
     }
-    auto fetch = waitingFetch(m_handle);
+    auto fetch = WaitingFetch(m_handle);
     EXPECT_EQ(GetParam().end(m_handle), MV3D_OK);
     ASSERT_EQ(fetch.wait_for(10s), std::future_status::ready) << "the fetch still waits";
     EXPECT_EQ(fetch.get(), MV3D_E_STATE);
-    EXPECT_EQ(producerThreads(), 0) << "the call returned with the producer still running";
+    EXPECT_EQ(ProducerThreads(), 0) << "the call returned with the producer still running";
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, StreamEnding, testing::ValuesIn(kEndings),
@@ -166,16 +166,16 @@ INSTANTIATE_TEST_SUITE_P(Endings, StreamEnding, testing::ValuesIn(kEndings),
 // the other is told at once that the camera is gone. The camera makes nothing
 // more.
 TEST_F(ProducerTest, UnplugWakesTheOtherWaitingFetch) {
-    configure("fps=2;unplug=2;depth=64x48;colour=64x48");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=2;unplug=2;depth=64x48;colour=64x48");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 5000), MV3D_OK);
-    auto a = waitingFetch(m_handle);
-    auto b = waitingFetch(m_handle);
+    auto a = WaitingFetch(m_handle);
+    auto b = WaitingFetch(m_handle);
     ASSERT_EQ(a.wait_for(10s), std::future_status::ready);
     ASSERT_EQ(b.wait_for(10s), std::future_status::ready);
     const std::multiset<int> statuses{a.get(), b.get()};
     EXPECT_EQ(statuses, (std::multiset<int>{MV3D_OK, MV3D_E_NO_DEVICE}));
-    EXPECT_TRUE(producersGone());
+    EXPECT_TRUE(ProducersGone());
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 60000), MV3D_E_NO_DEVICE);
 }
 

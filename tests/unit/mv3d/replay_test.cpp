@@ -18,34 +18,38 @@ namespace fs = std::filesystem;
 
 // A PNG file of nothing but its signature and a well-formed IHDR chunk that
 // declares the given picture: anything that tried to decode it would fail.
-void writePngHeader(const fs::path& file, uint32_t width, uint32_t height, uint8_t bitDepth,
+void WritePngHeader(const fs::path& file, uint32_t width, uint32_t height, uint8_t bitDepth,
                     uint8_t colourType) {
     std::string chunk = "IHDR";
-    for (uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
+    for (uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
             chunk += static_cast<char>((v >> shift) & 0xff);
+        }
+    }
     chunk += {static_cast<char>(bitDepth), static_cast<char>(colourType), 0, 0, 0};
     uint32_t crc = 0xffffffffu; // CRC-32 of type and data, as PNG defines it
     for (unsigned char c : chunk) {
         crc ^= c;
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 8; ++k) {
             crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
     }
     crc ^= 0xffffffffu;
     std::ofstream out(file, std::ios::binary);
     out << "\x89PNG\r\n\x1a\n" << std::string("\0\0\0\x0d", 4) << chunk;
-    for (int shift = 24; shift >= 0; shift -= 8)
+    for (int shift = 24; shift >= 0; shift -= 8) {
         out << static_cast<char>((crc >> shift) & 0xff);
+    }
 }
 
 // Cuts a file to its first `bytes`: its header stays whole, its pixels are gone.
-void truncate(const fs::path& file, std::size_t bytes) {
+void Truncate(const fs::path& file, std::size_t bytes) {
     std::string head(bytes, '\0');
     std::ifstream(file, std::ios::binary).read(head.data(), static_cast<std::streamsize>(bytes));
     std::ofstream(file, std::ios::binary | std::ios::trunc) << head;
 }
 
-int openFiles() {
+int OpenFiles() {
     return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
 
@@ -58,27 +62,27 @@ protected:
     }
     // Depth frame `value` is filled with that value; its colour has a matching
     // pattern of solid blocks so that the conversion can be checked.
-    void writePair(const std::string& name, uint16_t value, cv::Size size = {64, 48}) {
+    void WritePair(const std::string& name, uint16_t value, cv::Size size = {64, 48}) {
         cv::imwrite((m_dir / "depth" / (name + ".png")).string(),
                     cv::Mat(size, CV_16UC1, cv::Scalar(value)));
-        cv::imwrite((m_dir / "rgb" / (name + ".png")).string(), colourFor(value, size));
+        cv::imwrite((m_dir / "rgb" / (name + ".png")).string(), ColourFor(value, size));
     }
-    static cv::Mat colourFor(uint16_t value, cv::Size size) {
+    static cv::Mat ColourFor(uint16_t value, cv::Size size) {
         cv::Mat bgr(size, CV_8UC3, cv::Scalar(20, 200, 90));
         bgr(cv::Rect(0, 0, size.width / 2, size.height)) = cv::Scalar(value * 40 % 256, 30, 220);
         return bgr;
     }
-    void configureReplay(const std::string& extra = "") {
-        configure("fps=0;source=" + m_dir.string() + extra);
+    void ConfigureReplay(const std::string& extra = "") {
+        Configure("fps=0;source=" + m_dir.string() + extra);
     }
 };
 
 TEST_F(ReplayTest, FramesFollowSortedNamesAndLoop) {
-    writePair("0002", 3000);
-    writePair("0000", 1000);
-    writePair("0001", 2000);
-    configureReplay(";depth=640x480;colour=1280x720"); // the files' sizes win
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    WritePair("0002", 3000);
+    WritePair("0000", 1000);
+    WritePair("0001", 2000);
+    ConfigureReplay(";depth=640x480;colour=1280x720"); // the files' sizes win
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     const uint16_t expected[] = {1000, 2000, 3000, 1000, 2000, 3000, 1000};
     for (uint16_t value : expected) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
@@ -92,7 +96,7 @@ TEST_F(ReplayTest, FramesFollowSortedNamesAndLoop) {
         // Decoded the way a viewer decodes Y0 U Y1 V, the colour comes back.
         cv::Mat bgr;
         cv::cvtColor(cv::Mat(48, 64, CV_8UC2, m_frame.images[1].data), bgr, cv::COLOR_YUV2BGR_YUY2);
-        EXPECT_LE(cv::norm(bgr, colourFor(value, {64, 48}), cv::NORM_INF), 4)
+        EXPECT_LE(cv::norm(bgr, ColourFor(value, {64, 48}), cv::NORM_INF), 4)
             << "frame " << m_frame.frameNumber;
     }
 }
@@ -101,8 +105,8 @@ TEST_F(ReplayTest, DepthAndColourMayDifferInSizeAndColourMayBeJpeg) {
     cv::imwrite((m_dir / "depth" / "a.png").string(), cv::Mat(24, 32, CV_16UC1, cv::Scalar(7)));
     cv::imwrite((m_dir / "rgb" / "a.jpg").string(),
                 cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 0, 255)));
-    configureReplay(";layout=colour,depth,other");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ConfigureReplay(";layout=colour,depth,other");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
     ASSERT_EQ(m_frame.imageCount, 3u);
     EXPECT_EQ(m_frame.images[0].width, 64u);
@@ -112,8 +116,8 @@ TEST_F(ReplayTest, DepthAndColourMayDifferInSizeAndColourMayBeJpeg) {
 }
 
 TEST_F(ReplayTest, RedwoodRecordingPlaysItsFiveFramesInALoop) {
-    configure(std::string("fps=0;source=") + VARNEL_RGBD_DATA + "/redwood");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure(std::string("fps=0;source=") + VARNEL_RGBD_DATA + "/redwood");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     const cv::Mat file0 = cv::imread(std::string(VARNEL_RGBD_DATA) + "/redwood/depth/00000.png",
                                      cv::IMREAD_UNCHANGED);
     const cv::Mat file1 = cv::imread(std::string(VARNEL_RGBD_DATA) + "/redwood/depth/00001.png",
@@ -138,7 +142,7 @@ struct BadFolder {
     void (*make)(const fs::path& dir);
 };
 
-void pair(const fs::path& dir, const std::string& name, cv::Mat depth, cv::Mat colour) {
+void Pair(const fs::path& dir, const std::string& name, cv::Mat depth, cv::Mat colour) {
     cv::imwrite((dir / "depth" / (name + ".png")).string(), depth);
     cv::imwrite((dir / "rgb" / (name + ".png")).string(), colour);
 }
@@ -157,35 +161,35 @@ const BadFolder kBadFolders[] = {
          cv::imwrite((dir / "rgb" / "a.png").string(), kColour);
      }},
     {"EightBitDepth", "a.png",
-     [](const fs::path& dir) { pair(dir, "a", cv::Mat(8, 8, CV_8UC1, cv::Scalar(9)), kColour); }},
+     [](const fs::path& dir) { Pair(dir, "a", cv::Mat(8, 8, CV_8UC1, cv::Scalar(9)), kColour); }},
     {"ThreeChannelDepth", "a.png",
-     [](const fs::path& dir) { pair(dir, "a", cv::Mat(8, 8, CV_16UC3, cv::Scalar(9)), kColour); }},
+     [](const fs::path& dir) { Pair(dir, "a", cv::Mat(8, 8, CV_16UC3, cv::Scalar(9)), kColour); }},
     {"DepthSizeChanges", "b.png",
      [](const fs::path& dir) {
-         pair(dir, "a", kDepth, kColour);
-         pair(dir, "b", cv::Mat(8, 10, CV_16UC1, cv::Scalar(1)), kColour);
+         Pair(dir, "a", kDepth, kColour);
+         Pair(dir, "b", cv::Mat(8, 10, CV_16UC1, cv::Scalar(1)), kColour);
      }},
     {"ColourSizeChanges", "b.png",
      [](const fs::path& dir) {
-         pair(dir, "a", kDepth, kColour);
-         pair(dir, "b", kDepth, cv::Mat(6, 8, CV_8UC3, cv::Scalar(1)));
+         Pair(dir, "a", kDepth, kColour);
+         Pair(dir, "b", kDepth, cv::Mat(6, 8, CV_8UC3, cv::Scalar(1)));
      }},
     {"OddColourWidth", "odd",
-     [](const fs::path& dir) { pair(dir, "a", kDepth, cv::Mat(8, 7, CV_8UC3, cv::Scalar(1))); }},
+     [](const fs::path& dir) { Pair(dir, "a", kDepth, cv::Mat(8, 7, CV_8UC3, cv::Scalar(1))); }},
     // Refused by what the header declares, before a byte of pixels is read.
     {"HugeDeclaredDepth", "30000x30000 is above 8192",
      [](const fs::path& dir) {
-         writePngHeader(dir / "depth" / "a.png", 30000, 30000, 16, 0);
+         WritePngHeader(dir / "depth" / "a.png", 30000, 30000, 16, 0);
          cv::imwrite((dir / "rgb" / "a.png").string(), kColour);
      }},
     {"HugeDeclaredColour", "40000x8 is above 8192",
      [](const fs::path& dir) {
          cv::imwrite((dir / "depth" / "a.png").string(), kDepth);
-         writePngHeader(dir / "rgb" / "a.png", 40000, 8, 8, 2);
+         WritePngHeader(dir / "rgb" / "a.png", 40000, 8, 8, 2);
      }},
     {"UnpairedFiles", "2 depth files but 1 colour",
      [](const fs::path& dir) {
-         pair(dir, "a", kDepth, kColour);
+         Pair(dir, "a", kDepth, kColour);
          cv::imwrite((dir / "depth" / "b.png").string(), kDepth);
      }},
 };
@@ -198,7 +202,7 @@ class BadReplay : public ReplayTest, public testing::WithParamInterface<BadFolde
 
 TEST_P(BadReplay, InitializeFailsWithOneLineNamingTheCause) {
     GetParam().make(m_dir);
-    configureReplay();
+    ConfigureReplay();
     testing::internal::CaptureStderr();
     EXPECT_EQ(MV3D_RGBD_Initialize(), MV3D_E_CONFIG);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -216,12 +220,13 @@ INSTANTIATE_TEST_SUITE_P(Folders, BadReplay, testing::ValuesIn(kBadFolders),
 // up (it reads headers only), and the stream skips that file's frames, which
 // shows as a gap in the frame numbers, with one line naming it.
 TEST_F(ReplayTest, FileBrokenMidRecordingIsSkippedWithOneLine) {
-    for (uint16_t i = 0; i < 10; ++i)
-        writePair("000" + std::to_string(i), static_cast<uint16_t>(100 + i));
-    truncate(m_dir / "depth" / "0005.png", 40);
-    configureReplay();
+    for (uint16_t i = 0; i < 10; ++i) {
+        WritePair("000" + std::to_string(i), static_cast<uint16_t>(100 + i));
+    }
+    Truncate(m_dir / "depth" / "0005.png", 40);
+    ConfigureReplay();
     testing::internal::CaptureStderr();
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     std::vector<uint32_t> numbers;
     for (int i = 0; i < 25; ++i) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 5000), MV3D_OK);
@@ -239,13 +244,13 @@ TEST_F(ReplayTest, FileBrokenMidRecordingIsSkippedWithOneLine) {
 }
 
 TEST_F(ReplayTest, RecordingOfBrokenFilesOnlySendsNothing) {
-    writePair("a", 1);
-    writePair("b", 2);
-    truncate(m_dir / "depth" / "a.png", 40);
-    truncate(m_dir / "rgb" / "b.png", 40);
-    configureReplay();
+    WritePair("a", 1);
+    WritePair("b", 2);
+    Truncate(m_dir / "depth" / "a.png", 40);
+    Truncate(m_dir / "rgb" / "b.png", 40);
+    ConfigureReplay();
     testing::internal::CaptureStderr();
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 300), MV3D_E_TIMEOUT);
     ASSERT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_OK);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -262,17 +267,17 @@ TEST_F(ReplayTest, LongRecordingStreamsFromAFixedSetOfBuffers) {
     char name[16];
     for (int i = 0; i < kFrames; ++i) {
         std::snprintf(name, sizeof name, "%05d", i);
-        writePair(name, static_cast<uint16_t>(i + 1), {16, 12});
+        WritePair(name, static_cast<uint16_t>(i + 1), {16, 12});
     }
-    configureReplay();
+    ConfigureReplay();
     const auto before = std::chrono::steady_clock::now();
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     // Generous: reading 2400 headers takes a small fraction of this.
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
     ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
 
-    const int filesBefore = openFiles();
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    const int filesBefore = OpenFiles();
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     std::set<const void*> buffers;
     int mostFiles = 0;
     for (int n = 0; n < kFrames + 100; ++n) {
@@ -281,8 +286,9 @@ TEST_F(ReplayTest, LongRecordingStreamsFromAFixedSetOfBuffers) {
         const auto* depth = static_cast<const uint16_t*>(m_frame.images[0].data);
         ASSERT_EQ(depth[0], n % kFrames + 1) << "frame " << n;
         buffers.insert(depth);
-        if (n % 50 == 0)
-            mostFiles = std::max(mostFiles, openFiles());
+        if (n % 50 == 0) {
+            mostFiles = std::max(mostFiles, OpenFiles());
+        }
     }
     EXPECT_LE(buffers.size(), 3u);
     EXPECT_LE(mostFiles, filesBefore + 3);

@@ -18,45 +18,48 @@ namespace {
 using namespace mv3d::sim;
 
 // Frame n's depth, every pixel from the room and the ball.
-cv::Mat referenceDepth(Size size, uint64_t n) {
+cv::Mat ReferenceDepth(Size size, uint64_t n) {
     const scene::View view(size);
     const scene::Disc disc{scene::Ball(n), view};
     cv::Mat depth(static_cast<int>(size.height), static_cast<int>(size.width), CV_16UC1);
-    for (int w = 0; w < depth.rows; ++w)
+    for (int w = 0; w < depth.rows; ++w) {
         for (int u = 0; u < depth.cols; ++u) {
             uint16_t room =
-                scene::isHole(size, u, w) ? 0 : scene::millimetres(scene::castRay(view, u, w).z);
-            const double z = disc.depthAt(u, w, nullptr);
-            if (z > 0 && room != 0 && scene::millimetres(z) < room)
-                room = scene::millimetres(z);
+                scene::IsHole(size, u, w) ? 0 : scene::Millimetres(scene::CastRay(view, u, w).z);
+            const double z = disc.DepthAt(u, w, nullptr);
+            if (z > 0 && room != 0 && scene::Millimetres(z) < room) {
+                room = scene::Millimetres(z);
+            }
             depth.at<uint16_t>(w, u) = room;
         }
+    }
     return depth;
 }
 
 // Frame n's colour: the room and the ball in BGR, the counter on top, then
 // the whole picture converted to YUV 4:2:2.
-cv::Mat referenceColour(Size size, uint64_t n) {
+cv::Mat ReferenceColour(Size size, uint64_t n) {
     const scene::View view(size);
     const scene::Disc disc{scene::Ball(n), view};
     cv::Mat bgr(static_cast<int>(size.height), static_cast<int>(size.width), CV_8UC3);
-    for (int w = 0; w < bgr.rows; ++w)
+    for (int w = 0; w < bgr.rows; ++w) {
         for (int u = 0; u < bgr.cols; ++u) {
-            const scene::Hit hit = scene::castRay(view, u, w);
+            const scene::Hit hit = scene::CastRay(view, u, w);
             double shade = 0;
-            const double z = disc.depthAt(u, w, &shade);
-            bgr.at<cv::Vec3b>(w, u) = z > 0 && scene::millimetres(z) < scene::millimetres(hit.z)
-                                          ? scene::ballColour(shade)
-                                          : scene::surfaceColour(view, u, hit);
+            const double z = disc.DepthAt(u, w, &shade);
+            bgr.at<cv::Vec3b>(w, u) = z > 0 && scene::Millimetres(z) < scene::Millimetres(hit.z)
+                                          ? scene::BallColour(shade)
+                                          : scene::SurfaceColour(view, u, hit);
         }
+    }
     scene::Counter counter;
-    scene::layoutCounter(size, n, counter);
+    scene::LayoutCounter(size, n, counter);
     if (!counter.plate.empty()) {
         cv::Mat region = bgr(counter.plate);
-        scene::drawCounter(counter, region);
+        scene::DrawCounter(counter, region);
     }
     cv::Mat yuyv(bgr.size(), CV_8UC2);
-    bgrToYuyv(bgr, yuyv);
+    BgrToYuyv(bgr, yuyv);
     return yuyv;
 }
 
@@ -81,9 +84,9 @@ TEST_P(SimSceneMatchesAFullRedraw, FrameAfterFrame) {
     cv::Mat colour(static_cast<int>(c.colour.height), static_cast<int>(c.colour.width), CV_8UC2,
                    cv::Scalar(7, 7));
     for (uint64_t n : c.frames) {
-        ASSERT_TRUE(scene.render(n, depth.ptr<uint16_t>(), colour.ptr<uint8_t>()));
-        const cv::Mat wantDepth = referenceDepth(c.depth, n);
-        const cv::Mat wantColour = referenceColour(c.colour, n);
+        ASSERT_TRUE(scene.Render(n, depth.ptr<uint16_t>(), colour.ptr<uint8_t>()));
+        const cv::Mat wantDepth = ReferenceDepth(c.depth, n);
+        const cv::Mat wantColour = ReferenceColour(c.colour, n);
         ASSERT_EQ(cv::countNonZero(depth != wantDepth), 0) << "depth of frame " << n;
         cv::Mat differs;
         cv::compare(colour.reshape(1), wantColour.reshape(1), differs, cv::CMP_NE);
@@ -94,13 +97,15 @@ TEST_P(SimSceneMatchesAFullRedraw, FrameAfterFrame) {
 // A stretch of consecutive frames (the ball a few pixels on each time), then
 // jumps across the room and back, past the 3000-frame period and to a counter
 // of many digits.
-std::vector<uint64_t> walk(uint64_t count) {
+std::vector<uint64_t> Walk(uint64_t count) {
     std::vector<uint64_t> frames;
-    for (uint64_t n = 0; n < count; ++n)
+    for (uint64_t n = 0; n < count; ++n) {
         frames.push_back(n);
+    }
     for (uint64_t n :
-         {75ull, 3ull, 37ull, 112ull, 2999ull, 3000ull, 3001ull, 98765ull, 123456789012ull, 4ull})
+         {75ull, 3ull, 37ull, 112ull, 2999ull, 3000ull, 3001ull, 98765ull, 123456789012ull, 4ull}) {
         frames.push_back(n);
+    }
     return frames;
 }
 
@@ -108,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
     SimScene, SimSceneMatchesAFullRedraw,
     testing::Values(
         // The program's default sizes.
-        SceneCase{{640, 480}, {1280, 720}, walk(6)},
+        SceneCase{{640, 480}, {1280, 720}, Walk(6)},
         // Odd heights and widths, the ball's disc cut by the edges.
-        SceneCase{{321, 241}, {642, 361}, walk(40)}, SceneCase{{17, 13}, {30, 11}, walk(150)},
+        SceneCase{{321, 241}, {642, 361}, Walk(40)}, SceneCase{{17, 13}, {30, 11}, Walk(150)},
         // Pictures a few rows high, which the ball leaves and enters again,
         // and a counter plate larger than the picture.
-        SceneCase{{33, 7}, {66, 5}, walk(150)}, SceneCase{{400, 301}, {1200, 3}, walk(150)},
-        SceneCase{{1, 1}, {2, 1}, walk(20)}),
+        SceneCase{{33, 7}, {66, 5}, Walk(150)}, SceneCase{{400, 301}, {1200, 3}, Walk(150)},
+        SceneCase{{1, 1}, {2, 1}, Walk(20)}),
     [](const auto& param) {
         const SceneCase& c = param.param;
         return "depth" + std::to_string(c.depth.width) + "x" + std::to_string(c.depth.height) +

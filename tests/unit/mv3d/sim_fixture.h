@@ -21,23 +21,25 @@ namespace mv3d_test {
 
 // Reads a field at a byte offset of a record, as a client that knows only the
 // record tables would.
-template <typename T> T fieldAt(const void* record, std::size_t offset) {
+template <typename T> T FieldAt(const void* record, std::size_t offset) {
     T value;
     std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
     return value;
 }
 
-inline std::string textAt(const void* record, std::size_t offset, std::size_t width) {
+inline std::string TextAt(const void* record, std::size_t offset, std::size_t width) {
     const char* p = static_cast<const char*>(record) + offset;
     return std::string(p, strnlen(p, width));
 }
 
 // A parameterised case's name from its text: letters and digits kept, the rest '_'.
-inline std::string testName(const std::string& text) {
+inline std::string TestName(const std::string& text) {
     std::string name = text.empty() ? "empty" : text;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
             c = '_';
+        }
+    }
     return name;
 }
 
@@ -50,29 +52,30 @@ protected:
         // One folder, not nested: a parameterised test's name holds a '/'.
         m_dir = std::filesystem::temp_directory_path() /
                 ("mv3d-test-" + std::to_string(::getpid()) + "-" +
-                 testName(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 TestName(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override {
-        if (m_handle)
+        if (m_handle) {
             MV3D_RGBD_CloseDevice(&m_handle);
+        }
         MV3D_RGBD_Release(); // refused when already down, which is fine here
         unsetenv("MV3D_SIM");
         unsetenv("MV3D_SIM_LOG");
         std::filesystem::remove_all(m_dir);
     }
 
-    static void configure(const std::string& sim) { setenv("MV3D_SIM", sim.c_str(), 1); }
+    static void Configure(const std::string& sim) { setenv("MV3D_SIM", sim.c_str(), 1); }
 
-    std::filesystem::path logFile() {
+    std::filesystem::path LogFile() {
         const auto path = m_dir / "calls.log";
         setenv("MV3D_SIM_LOG", path.c_str(), 1);
         return path;
     }
 
     // Initialize, list with mask 3 and open the first camera.
-    void openFirst() {
+    void OpenFirst() {
         ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
         uint32_t count = 0;
         ASSERT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_OK);
@@ -83,8 +86,8 @@ protected:
         ASSERT_NE(m_handle, nullptr);
     }
 
-    void startFirst() {
-        ASSERT_NO_FATAL_FAILURE(openFirst());
+    void StartFirst() {
+        ASSERT_NO_FATAL_FAILURE(OpenFirst());
         ASSERT_EQ(MV3D_RGBD_Start(m_handle), MV3D_OK);
     }
 

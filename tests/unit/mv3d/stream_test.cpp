@@ -20,19 +20,19 @@ struct Entry {
     const void* data;
 };
 
-Entry entryAt(const Mv3dFrameRecord& frame, std::size_t i) {
+Entry EntryAt(const Mv3dFrameRecord& frame, std::size_t i) {
     const std::size_t base = 8 + 56 * i;
-    return {fieldAt<uint32_t>(&frame, base), fieldAt<uint32_t>(&frame, base + 4),
-            fieldAt<uint32_t>(&frame, base + 8), fieldAt<const void*>(&frame, base + 16)};
+    return {FieldAt<uint32_t>(&frame, base), FieldAt<uint32_t>(&frame, base + 4),
+            FieldAt<uint32_t>(&frame, base + 8), FieldAt<const void*>(&frame, base + 16)};
 }
 
 TEST_F(StreamTest, DefaultFrameHoldsDepthThenColourAtTheirSizes) {
-    configure("fps=0"); // unpaced: frame 0 waits for its reader, however late it comes
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=0"); // unpaced: frame 0 waits for its reader, however late it comes
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     std::memset(&m_frame, 0xEE, sizeof m_frame);
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
-    ASSERT_EQ(fieldAt<uint32_t>(&m_frame, 0), 2u);
-    const Entry depth = entryAt(m_frame, 0), colour = entryAt(m_frame, 1);
+    ASSERT_EQ(FieldAt<uint32_t>(&m_frame, 0), 2u);
+    const Entry depth = EntryAt(m_frame, 0), colour = EntryAt(m_frame, 1);
     EXPECT_EQ(depth.type, 0x011000B8u);
     EXPECT_EQ(depth.width, 640u);
     EXPECT_EQ(depth.height, 480u);
@@ -43,8 +43,8 @@ TEST_F(StreamTest, DefaultFrameHoldsDepthThenColourAtTheirSizes) {
     ASSERT_NE(colour.data, nullptr);
     EXPECT_EQ(m_frame.images[0].dataLength, 640u * 480 * 2);
     EXPECT_EQ(m_frame.images[1].dataLength, 1280u * 720 * 2);
-    EXPECT_EQ(entryAt(m_frame, 2).type, 0u) << "unused entries are cleared";
-    EXPECT_EQ(fieldAt<uint32_t>(&m_frame, 568), 0u) << "first frame number";
+    EXPECT_EQ(EntryAt(m_frame, 2).type, 0u) << "unused entries are cleared";
+    EXPECT_EQ(FieldAt<uint32_t>(&m_frame, 568), 0u) << "first frame number";
 }
 
 struct LayoutCase {
@@ -59,12 +59,12 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
 class Layouts : public SimTest, public testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(Layouts, EntriesComeInTheConfiguredOrder) {
-    configure(std::string("fps=0;depth=64x48;colour=32x24;layout=") + GetParam().layout);
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure(std::string("fps=0;depth=64x48;colour=32x24;layout=") + GetParam().layout);
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
     ASSERT_EQ(m_frame.imageCount, GetParam().types.size());
     for (std::size_t i = 0; i < GetParam().types.size(); ++i) {
-        const Entry e = entryAt(m_frame, i);
+        const Entry e = EntryAt(m_frame, i);
         EXPECT_EQ(e.type, GetParam().types[i]) << "entry " << i;
         EXPECT_NE(e.data, nullptr);
         EXPECT_EQ(e.width, e.type == MV3D_IMAGE_YUV422 ? 32u : 64u);
@@ -72,19 +72,19 @@ TEST_P(Layouts, EntriesComeInTheConfiguredOrder) {
     }
 }
 
-constexpr uint32_t D = MV3D_IMAGE_DEPTH, C = MV3D_IMAGE_YUV422, O = MV3D_IMAGE_POINT_CLOUD;
+constexpr uint32_t kD = MV3D_IMAGE_DEPTH, kC = MV3D_IMAGE_YUV422, kO = MV3D_IMAGE_POINT_CLOUD;
 INSTANTIATE_TEST_SUITE_P(
     Frames, Layouts,
-    testing::Values(LayoutCase{"depth,colour", {D, C}}, LayoutCase{"colour,depth", {C, D}},
-                    LayoutCase{"none", {}}, LayoutCase{"other", {O}},
-                    LayoutCase{"other,colour,depth", {O, C, D}},
+    testing::Values(LayoutCase{"depth,colour", {kD, kC}}, LayoutCase{"colour,depth", {kC, kD}},
+                    LayoutCase{"none", {}}, LayoutCase{"other", {kO}},
+                    LayoutCase{"other,colour,depth", {kO, kC, kD}},
                     LayoutCase{"depth,depth,colour,colour,other,depth,colour,other,depth,colour",
-                               {D, D, C, C, O, D, C, O, D, C}}),
-    [](const auto& param) { return testName(param.param.layout); });
+                               {kD, kD, kC, kC, kO, kD, kC, kO, kD, kC}}),
+    [](const auto& param) { return TestName(param.param.layout); });
 
 TEST_F(StreamTest, FetchBeforeTheNextFrameIsDueTimesOut) {
-    configure("fps=0.5;depth=16x16;colour=16x16");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=0.5;depth=16x16;colour=16x16");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK) << "frame 0 is due at start";
     m_frame.frameNumber = 77;
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_E_TIMEOUT);
@@ -97,8 +97,8 @@ TEST_F(StreamTest, FetchBeforeTheNextFrameIsDueTimesOut) {
 }
 
 TEST_F(StreamTest, UnpacedFramesCountUpWithTheLibraryClock) {
-    configure("fps=0;depth=16x16;colour=16x16");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=0;depth=16x16;colour=16x16");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     uint64_t last = 0;
     for (uint32_t n = 0; n < 50; ++n) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
@@ -110,8 +110,8 @@ TEST_F(StreamTest, UnpacedFramesCountUpWithTheLibraryClock) {
 
 TEST_F(StreamTest, CameraThatStopsSendingTimesOutAndRestartsWithANewStream) {
     for (const char* rate : {"fps=0", "fps=200"}) {
-        configure(std::string(rate) + ";frames=2;depth=16x16;colour=16x16");
-        ASSERT_NO_FATAL_FAILURE(startFirst());
+        Configure(std::string(rate) + ";frames=2;depth=16x16;colour=16x16");
+        ASSERT_NO_FATAL_FAILURE(StartFirst());
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK) << rate;
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK) << rate;
         EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 50), MV3D_E_TIMEOUT) << rate;
@@ -133,9 +133,9 @@ TEST_F(StreamTest, CameraThatStopsSendingTimesOutAndRestartsWithANewStream) {
 }
 
 TEST_F(StreamTest, UnpluggedCameraRefusesEveryCallAtOnceButFreesWhatItHeld) {
-    configure("fps=1;unplug=2;depth=16x16;colour=16x16");
-    const auto log = logFile();
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=1;unplug=2;depth=16x16;colour=16x16");
+    const auto log = LogFile();
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 5000), MV3D_OK);
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 5000), MV3D_OK);
     // At fps=1 a waiting fetch would take a second; a gone camera answers at once.
@@ -152,13 +152,13 @@ TEST_F(StreamTest, UnpluggedCameraRefusesEveryCallAtOnceButFreesWhatItHeld) {
     EXPECT_EQ(MV3D_RGBD_OpenDevice(&again, list.data()), MV3D_E_NO_DEVICE);
     // Brought up again, the camera is back.
     ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     const auto lines = varnel::test::ReadCallLogLines(log);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "FetchFrame -6 60000"), lines.end());
 }
 
 TEST_F(StreamTest, UnplugZeroMeansTheCameraIsGoneBeforeItOpens) {
-    configure("unplug=0");
+    Configure("unplug=0");
     ASSERT_EQ(MV3D_RGBD_Initialize(), MV3D_OK);
     std::vector<Mv3dDeviceRecord> list(1);
     uint32_t count = 1;
@@ -167,23 +167,27 @@ TEST_F(StreamTest, UnplugZeroMeansTheCameraIsGoneBeforeItOpens) {
 }
 
 TEST_F(StreamTest, TwoThreadsFetchingShareOneSequenceOfFrames) {
-    configure("fps=0;depth=32x24;colour=32x24");
-    ASSERT_NO_FATAL_FAILURE(startFirst());
+    Configure("fps=0;depth=32x24;colour=32x24");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
     Mv3dHandle handle = m_handle;
     const auto worker = [handle] {
         std::vector<uint32_t> numbers;
         Mv3dFrameRecord frame{};
-        for (int i = 0; i < 200; ++i)
-            if (MV3D_RGBD_FetchFrame(handle, &frame, 1000) == MV3D_OK)
+        for (int i = 0; i < 200; ++i) {
+            if (MV3D_RGBD_FetchFrame(handle, &frame, 1000) == MV3D_OK) {
                 numbers.push_back(frame.frameNumber);
+            }
+        }
         return numbers;
     };
     auto a = std::async(std::launch::async, worker);
     auto b = std::async(std::launch::async, worker);
     std::set<uint32_t> all;
-    for (auto* f : {&a, &b})
-        for (uint32_t n : f->get())
+    for (auto* f : {&a, &b}) {
+        for (uint32_t n : f->get()) {
             EXPECT_TRUE(all.insert(n).second) << "frame " << n << " delivered twice";
+        }
+    }
     EXPECT_EQ(all.size(), 400u);
     EXPECT_EQ(*all.rbegin(), 399u);
 }
@@ -193,12 +197,12 @@ class SceneTest : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        configure("fps=0");
-        ASSERT_NO_FATAL_FAILURE(startFirst());
+        Configure("fps=0");
+        ASSERT_NO_FATAL_FAILURE(StartFirst());
     }
-    void fetch() { ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK); }
-    cv::Mat depth() const { return cv::Mat(480, 640, CV_16UC1, m_frame.images[0].data).clone(); }
-    cv::Mat colourBgr() const {
+    void Fetch() { ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK); }
+    cv::Mat Depth() const { return cv::Mat(480, 640, CV_16UC1, m_frame.images[0].data).clone(); }
+    cv::Mat ColourBgr() const {
         cv::Mat bgr;
         cv::cvtColor(cv::Mat(720, 1280, CV_8UC2, m_frame.images[1].data), bgr,
                      cv::COLOR_YUV2BGR_YUY2);
@@ -207,8 +211,8 @@ protected:
 };
 
 TEST_F(SceneTest, DepthLooksLikeARoomWithHolesAndFarValues) {
-    ASSERT_NO_FATAL_FAILURE(fetch());
-    const cv::Mat d = depth();
+    ASSERT_NO_FATAL_FAILURE(Fetch());
+    const cv::Mat d = Depth();
     const int holes = cv::countNonZero(d == 0);
     EXPECT_GT(holes, 0);
     EXPECT_LT(holes, d.total() / 10);
@@ -224,8 +228,8 @@ TEST_F(SceneTest, DepthLooksLikeARoomWithHolesAndFarValues) {
 TEST_F(SceneTest, SameFrameNumberGivesTheSamePixelsAndTheSceneMoves) {
     std::vector<cv::Mat> depths, colours;
     for (int i = 0; i < 12; ++i) {
-        ASSERT_NO_FATAL_FAILURE(fetch());
-        depths.push_back(depth());
+        ASSERT_NO_FATAL_FAILURE(Fetch());
+        depths.push_back(Depth());
         colours.push_back(cv::Mat(720, 1280, CV_8UC2, m_frame.images[1].data).clone());
     }
     EXPECT_GT(cv::countNonZero(depths[0] != depths[11]), 100) << "the ball moves";
@@ -234,19 +238,19 @@ TEST_F(SceneTest, SameFrameNumberGivesTheSamePixelsAndTheSceneMoves) {
     ASSERT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_OK);
     ASSERT_EQ(MV3D_RGBD_Start(m_handle), MV3D_OK);
     for (int i = 0; i < 12; ++i) {
-        ASSERT_NO_FATAL_FAILURE(fetch());
+        ASSERT_NO_FATAL_FAILURE(Fetch());
         ASSERT_EQ(m_frame.frameNumber, static_cast<uint32_t>(i));
-        EXPECT_EQ(cv::countNonZero(depths[i] != depth()), 0) << "frame " << i;
+        EXPECT_EQ(cv::countNonZero(depths[i] != Depth()), 0) << "frame " << i;
         const cv::Mat c(720, 1280, CV_8UC2, m_frame.images[1].data);
         EXPECT_EQ(cv::norm(colours[i], c, cv::NORM_INF), 0) << "frame " << i;
     }
 }
 
 TEST_F(SceneTest, ColourShowsAFrameCounterInTheTopLeftCorner) {
-    ASSERT_NO_FATAL_FAILURE(fetch());
-    const cv::Mat first = colourBgr();
-    ASSERT_NO_FATAL_FAILURE(fetch());
-    const cv::Mat second = colourBgr();
+    ASSERT_NO_FATAL_FAILURE(Fetch());
+    const cv::Mat first = ColourBgr();
+    ASSERT_NO_FATAL_FAILURE(Fetch());
+    const cv::Mat second = ColourBgr();
     cv::Mat grey;
     cv::cvtColor(second(cv::Rect(0, 0, 200, 60)), grey, cv::COLOR_BGR2GRAY);
     EXPECT_GT(cv::countNonZero(grey > 200), 20) << "light text";
@@ -259,10 +263,11 @@ TEST_F(SceneTest, ColourShowsAFrameCounterInTheTopLeftCorner) {
 
 TEST_F(StreamTest, SmallestAndLargestSizesStream) {
     for (const char* sizes : {"depth=1x1;colour=2x1", "depth=8192x1;colour=8192x2"}) {
-        configure(std::string("fps=0;") + sizes);
-        ASSERT_NO_FATAL_FAILURE(startFirst());
-        for (int i = 0; i < 3; ++i)
+        Configure(std::string("fps=0;") + sizes);
+        ASSERT_NO_FATAL_FAILURE(StartFirst());
+        for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK) << sizes;
+        }
         EXPECT_EQ(m_frame.images[0].width * m_frame.images[0].height,
                   std::string(sizes).starts_with("depth=1x1") ? 1u : 8192u);
         ASSERT_EQ(MV3D_RGBD_CloseDevice(&m_handle), MV3D_OK);
