@@ -18,9 +18,9 @@ void BmSimulatedCameraFetch(benchmark::State& state) {
     if (handle == nullptr) {
         return;
     }
-    static Mv3dFrameRecord sFrame;
+    static Mv3dFrameRecord frame;
     for (auto _ : state) {
-        if (MV3D_RGBD_FetchFrame(handle, &sFrame, 5000) != MV3D_OK) {
+        if (MV3D_RGBD_FetchFrame(handle, &frame, 5000) != MV3D_OK) {
             state.SkipWithError("fetch failed");
             break;
         }

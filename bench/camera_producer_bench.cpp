@@ -39,13 +39,13 @@ void BmCameraHandOver(benchmark::State& state) {
     if (handle == nullptr) {
         return;
     }
-    static Mv3dFrameRecord sFrame;
+    static Mv3dFrameRecord frame;
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
     std::vector<double> seconds;
     for (auto _ : state) {
         for (;;) {
             const Clock::time_point t0 = Clock::now();
-            const int status = MV3D_RGBD_FetchFrame(handle, &sFrame, 0);
+            const int status = MV3D_RGBD_FetchFrame(handle, &frame, 0);
             const Clock::time_point t1 = Clock::now();
             if (status == MV3D_OK) {
                 seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
@@ -58,7 +58,7 @@ void BmCameraHandOver(benchmark::State& state) {
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100)); // the next is being made
         }
-        benchmark::DoNotOptimize(sFrame.images[0].data);
+        benchmark::DoNotOptimize(frame.images[0].data);
     }
     if (!seconds.empty()) {
         std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
@@ -70,10 +70,10 @@ void BmCameraHandOver(benchmark::State& state) {
 }
 
 void BmCameraHandOverFloor(benchmark::State& state) {
-    static Mv3dFrameRecord sFrom, sTo;
+    static Mv3dFrameRecord from, to;
     for (auto _ : state) {
-        std::memcpy(&sTo, &sFrom, sizeof sTo);
-        benchmark::DoNotOptimize(&sTo);
+        std::memcpy(&to, &from, sizeof to);
+        benchmark::DoNotOptimize(&to);
         benchmark::ClobberMemory();
     }
 }

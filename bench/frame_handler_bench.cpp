@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 // One frame as the camera library delivers it, over pictures made from a
 // recorded frame.
-class CNaturalFrame {
+class NaturalFrame {
 public:
-    CNaturalFrame(cv::Size depthSize, cv::Size colourSize) {
+    NaturalFrame(cv::Size depthSize, cv::Size colourSize) {
         const std::string from = std::string(VARNEL_RGBD_DATA) + "/redwood/";
         cv::resize(cv::imread(from + "depth/00000.png", cv::IMREAD_UNCHANGED), m_depth, depthSize,
                    0, 0, cv::INTER_NEAREST);
@@ -58,23 +58,23 @@ private:
 
 // The snapshots land in a scratch folder, the process's current directory
 // for the benchmark's run.
-class CScratchCurrentDir {
+class ScratchCurrentDir {
 public:
-    CScratchCurrentDir() : m_old(fs::current_path()) {
+    ScratchCurrentDir() : m_old(fs::current_path()) {
         std::string dir = (fs::temp_directory_path() / "varnel-bench-XXXXXX").string();
         if (mkdtemp(dir.data()) != nullptr) {
             m_dir = dir;
             fs::current_path(m_dir);
         }
     }
-    ~CScratchCurrentDir() {
+    ~ScratchCurrentDir() {
         fs::current_path(m_old);
         if (!m_dir.empty()) {
             fs::remove_all(m_dir);
         }
     }
-    CScratchCurrentDir(const CScratchCurrentDir&) = delete;
-    CScratchCurrentDir& operator=(const CScratchCurrentDir&) = delete;
+    ScratchCurrentDir(const ScratchCurrentDir&) = delete;
+    ScratchCurrentDir& operator=(const ScratchCurrentDir&) = delete;
 
 private:
     fs::path m_old;
@@ -82,8 +82,8 @@ private:
 };
 
 void RunFrameHandler(benchmark::State& state, bool bSave) {
-    CNaturalFrame frame({1280, 720}, {1920, 1080});
-    const CScratchCurrentDir scratch;
+    NaturalFrame frame({1280, 720}, {1920, 1080});
+    const ScratchCurrentDir scratch;
     const bench::QuietStdout quiet;
     BYTE bSaveRequested = 0;
     double seconds = 0;

@@ -45,15 +45,15 @@ int main() {
         std::fprintf(stderr, "least_viewer: the camera did not start\n");
         return 1;
     }
-    static Mv3dFrameRecord sFrame;
+    static Mv3dFrameRecord frame;
     cv::Mat depthPicture;
     cv::Mat colourPicture;
     for (unsigned long n = 0;;) {
-        if (MV3D_RGBD_FetchFrame(handle, &sFrame, 5000) != MV3D_OK) {
+        if (MV3D_RGBD_FetchFrame(handle, &frame, 5000) != MV3D_OK) {
             continue;
         }
-        for (std::uint32_t i = 0; i < ServedImageCount(sFrame); ++i) {
-            const Mv3dImageEntry& entry = sFrame.images[i];
+        for (std::uint32_t i = 0; i < ServedImageCount(frame); ++i) {
+            const Mv3dImageEntry& entry = frame.images[i];
             if (const cv::Mat depth = WrapDepthImage(entry); !depth.empty()) {
                 FalseColour(depth, depthPicture);
                 cv::circle(depthPicture, cv::Point(0, 0), 10, cv::Scalar(0, 0, 255), 2);

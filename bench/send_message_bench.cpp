@@ -24,7 +24,7 @@ public:
     ~PingPong() {
         {
             std::lock_guard lock(m_mutex);
-            m_bStop = true;
+            m_stop = true;
         }
         m_asked.notify_one();
         m_answerer.join();
@@ -34,20 +34,20 @@ public:
 
     void RoundTrip() {
         std::unique_lock lock(m_mutex);
-        ++m_nAsked;
+        ++m_askedCount;
         m_asked.notify_one();
-        m_answered.wait(lock, [this] { return m_nAnswered == m_nAsked; });
+        m_answered.wait(lock, [this] { return m_answeredCount == m_askedCount; });
     }
 
 private:
     void Answer() {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_asked.wait(lock, [this] { return m_bStop || m_nAnswered != m_nAsked; });
-            if (m_bStop) {
+            m_asked.wait(lock, [this] { return m_stop || m_answeredCount != m_askedCount; });
+            if (m_stop) {
                 return;
             }
-            m_nAnswered = m_nAsked;
+            m_answeredCount = m_askedCount;
             m_answered.notify_one();
         }
     }
@@ -55,9 +55,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_asked;
     std::condition_variable m_answered;
-    unsigned long m_nAsked = 0;
-    unsigned long m_nAnswered = 0;
-    bool m_bStop = false;
+    unsigned long m_askedCount = 0;
+    unsigned long m_answeredCount = 0;
+    bool m_stop = false;
     std::thread m_answerer;
 };
 

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    CFuzzInput input(data, size);
+    FuzzInput input(data, size);
     const std::uint8_t flags = input.Byte();
     const auto nReported = input.Value<std::uint32_t>();
     const std::uint32_t nRoom = input.Byte() % (kMaxRoom + 1);

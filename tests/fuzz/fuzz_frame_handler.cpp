@@ -36,7 +36,7 @@ std::size_t BytesPerPixel(std::uint32_t type) {
     return type == MV3D_IMAGE_DEPTH || type == MV3D_IMAGE_YUV422 ? 2 : 1;
 }
 
-std::uint32_t EntryType(std::uint8_t kind, CFuzzInput& input) {
+std::uint32_t EntryType(std::uint8_t kind, FuzzInput& input) {
     switch (kind & 3u) {
     case 0:
         return MV3D_IMAGE_DEPTH;
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("QT_LOGGING_RULES", "default.warning=false;qt.*.warning=false", 1);
     // Lives as long as the process: the toolkit's own statics are gone by the
     // time a static destructor could delete it.
-    static QApplication* sPApp = new QApplication(*argc, *argv);
+    static QApplication* application = new QApplication(*argc, *argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    (void)sPApp;
+    (void)application;
 
     // Snapshots land in the current directory: give them a scratch one.
     const char* tmp = std::getenv("TMPDIR");
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    CFuzzInput input(data, size);
+    FuzzInput input(data, size);
     const std::uint8_t flags = input.Byte();
     BYTE bSaveRequested = (flags & 1u) != 0 ? 1 : 0;
     const auto probeX = input.Value<std::int32_t>();

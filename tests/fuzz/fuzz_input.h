@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
-class CFuzzInput {
+class FuzzInput {
 public:
-    CFuzzInput(const std::uint8_t* pData, std::size_t nSize) : m_pData(pData), m_nSize(nSize) {}
+    FuzzInput(const std::uint8_t* pData, std::size_t nSize) : m_data(pData), m_size(nSize) {}
 
-    std::uint8_t Byte() { return m_nPos < m_nSize ? m_pData[m_nPos++] : 0; }
+    std::uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
 
     template <typename T> T Value() {
         T value;
@@ -24,16 +24,16 @@ public:
         auto* out = static_cast<std::uint8_t*>(pOut);
         const std::size_t nTaken = nCount < Remaining() ? nCount : Remaining();
         if (nTaken != 0) {
-            std::memcpy(out, m_pData + m_nPos, nTaken);
+            std::memcpy(out, m_data + m_pos, nTaken);
         }
         std::memset(out + nTaken, 0, nCount - nTaken);
-        m_nPos += nTaken;
+        m_pos += nTaken;
     }
 
-    std::size_t Remaining() const { return m_nSize - m_nPos; }
+    std::size_t Remaining() const { return m_size - m_pos; }
 
 private:
-    const std::uint8_t* m_pData;
-    std::size_t m_nSize;
-    std::size_t m_nPos = 0;
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
 };

@@ -33,14 +33,14 @@ INT_PTR CDialog::DoModal() {
     window.Attach(m_hWnd);
 
     win32::ModalLoop loop;
-    m_pModalLoop = &loop;
+    m_modalLoop = &loop;
     const LRESULT focusDefault = SendMessage(WM_INITDIALOG, 0, 0);
     window.show();
     if (focusDefault != FALSE) {
         window.FocusFirstTabStop();
     }
     const int result = loop.Run();
-    m_pModalLoop = nullptr;
+    m_modalLoop = nullptr;
 
     window.hide();
     window.Detach();
@@ -52,8 +52,8 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int nResult) {
-    if (m_pModalLoop != nullptr) {
-        m_pModalLoop->End(nResult);
+    if (m_modalLoop != nullptr) {
+        m_modalLoop->End(nResult);
     }
 }
 

@@ -50,13 +50,13 @@ void CWinThread::Join() {
 
 bool CWinThread::HasEnded() {
     std::lock_guard lock(m_mutex);
-    return m_bEnded;
+    return m_hasEnded;
 }
 
 bool CWinThread::JoinFor(std::chrono::milliseconds timeout) {
     {
         std::unique_lock lock(m_mutex);
-        if (!m_ended.wait_for(lock, timeout, [this] { return m_bEnded; })) {
+        if (!m_ended.wait_for(lock, timeout, [this] { return m_hasEnded; })) {
             return false;
         }
     }
@@ -89,8 +89,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
             }
             const UINT code = raw->m_pfnThreadProc(raw->m_pThreadParams);
             std::lock_guard endLock(raw->m_mutex);
-            raw->m_nExitCode = code;
-            raw->m_bEnded = true;
+            raw->m_exitCode = code;
+            raw->m_hasEnded = true;
             raw->m_ended.notify_all();
         });
     } catch (const std::system_error&) {
@@ -124,7 +124,7 @@ std::vector<CWinThread*> JoinThreadsFor(std::chrono::milliseconds timeout) {
     Threads& all = All();
     varnel::MutexLock lock(all.mutex);
     for (CWinThread* thread : running) {
-        thread->m_bAbandoned = true;
+        thread->m_abandoned = true;
     }
     return running;
 }
@@ -135,7 +135,7 @@ void DeleteThreads() {
         Threads& all = All();
         varnel::MutexLock lock(all.mutex);
         for (auto it = all.threads.begin(); it != all.threads.end();) {
-            if ((*it)->m_bAbandoned && !(*it)->HasEnded()) {
+            if ((*it)->m_abandoned && !(*it)->HasEnded()) {
                 (*it)->m_thread.detach();
                 ++it;
             } else {

@@ -16,22 +16,22 @@ CWnd::~CWnd() {
 void CWnd::CreateHandle(QWidget* widget) {
     DestroyHandle();
     m_hWnd = win32::CreateWindowHandle(m_procedure, widget);
-    m_bHandleLive = true;
+    m_handleLive = true;
 }
 
 void CWnd::DestroyHandle() {
-    if (m_bHandleLive) {
+    if (m_handleLive) {
         win32::DestroyWindowHandle(m_hWnd);
-        m_bHandleLive = false;
+        m_handleLive = false;
     }
 }
 
 LRESULT CWnd::Procedure::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     const CurrentMessage current{message, wParam, lParam};
-    const CurrentMessage* outer = m_wnd.m_pCurrentMessage;
-    m_wnd.m_pCurrentMessage = &current;
+    const CurrentMessage* outer = m_wnd.m_currentMessage;
+    m_wnd.m_currentMessage = &current;
     const LRESULT result = m_wnd.WindowProc(message, wParam, lParam);
-    m_wnd.m_pCurrentMessage = outer;
+    m_wnd.m_currentMessage = outer;
     return result;
 }
 
@@ -66,11 +66,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    if (m_pCurrentMessage == nullptr) {
+    if (m_currentMessage == nullptr) {
         return 0;
     }
-    return DefWindowProc(m_pCurrentMessage->message, m_pCurrentMessage->wParam,
-                         m_pCurrentMessage->lParam);
+    return DefWindowProc(m_currentMessage->message, m_currentMessage->wParam,
+                         m_currentMessage->lParam);
 }
 
 void CWnd::OnPaint() {

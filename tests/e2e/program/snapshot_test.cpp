@@ -103,7 +103,8 @@ TEST(Snapshots, CloseRightAfterSaveStillWritesBothFiles) {
 bool KillDuringASave() {
     const Scenario row{.name = "KillDuringSave", .sim = Large().Sim()};
     Session session(row);
-    if (!session.WaitForDialog(After(20s)) || !session.RunningProgram().WaitForReadouts(3, After(20s))) {
+    if (!session.WaitForDialog(After(20s)) ||
+        !session.RunningProgram().WaitForReadouts(3, After(20s))) {
         ADD_FAILURE() << "the program did not stream\n" << session.Transcript();
         return false;
     }

@@ -71,8 +71,8 @@ RecorderProcess::RecorderProcess(const RecorderLaunch& launch,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> argv{launch.program.string()};
     argv.insert(argv.end(), launch.args.begin(), launch.args.end());
-    e2e::CStringArray cArgv(argv);
-    e2e::CStringArray cEnv(ChildEnvironment(launch));
+    e2e::StringArray cArgv(argv);
+    e2e::StringArray cEnv(ChildEnvironment(launch));
     const int error =
         posix_spawn(&m_pid, argv[0].c_str(), &actions, nullptr, cArgv.Get(), cEnv.Get());
     posix_spawn_file_actions_destroy(&actions);

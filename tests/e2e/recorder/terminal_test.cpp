@@ -35,14 +35,14 @@ TEST(RecorderTerminal, ProgressIsRedrawnInPlace) {
     posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, master);
     const std::string program = RecorderProgram().string();
-    e2e::CStringArray argv({program, "--seconds", "1.5", (scratch.Path() / "take").string()});
+    e2e::StringArray argv({program, "--seconds", "1.5", (scratch.Path() / "take").string()});
     std::vector<std::string> env{"MV3D_SIM=fps=30;depth=160x120;colour=320x240"};
     for (char** e = environ; *e != nullptr; ++e) {
         if (!std::string_view(*e).starts_with("MV3D_")) {
             env.emplace_back(*e);
         }
     }
-    e2e::CStringArray envp(env);
+    e2e::StringArray envp(env);
     pid_t pid = -1;
     const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.Get(), envp.Get());
     posix_spawn_file_actions_destroy(&actions);

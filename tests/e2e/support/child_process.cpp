@@ -39,7 +39,7 @@ Pipe MakePipe() {
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-CStringArray::CStringArray(std::vector<std::string> strings) : m_strings(std::move(strings)) {
+StringArray::StringArray(std::vector<std::string> strings) : m_strings(std::move(strings)) {
     m_pointers.reserve(m_strings.size() + 1);
     for (std::string& s : m_strings) {
         m_pointers.push_back(s.data());

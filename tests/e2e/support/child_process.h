@@ -45,9 +45,9 @@ struct Pipe {
 Pipe MakePipe();
 
 // Null-terminated pointer array over a list of strings, as posix_spawn wants argv and envp.
-class CStringArray {
+class StringArray {
 public:
-    explicit CStringArray(std::vector<std::string> strings);
+    explicit StringArray(std::vector<std::string> strings);
     char* const* Get() { return m_pointers.data(); }
 
 private:

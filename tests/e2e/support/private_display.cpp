@@ -50,8 +50,8 @@ PrivateDisplay::PrivateDisplay() {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, ready.write.Get(), kDisplayFd);
-    CStringArray argv({"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
-                       "1280x1000x24", "-nolisten", "tcp", "-noreset"});
+    StringArray argv({"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
+                      "1280x1000x24", "-nolisten", "tcp", "-noreset"});
     const int rc = ::posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.Get(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ready.write.Reset();

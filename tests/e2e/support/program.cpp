@@ -81,8 +81,8 @@ Program::Program(const LaunchOptions& options) {
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
-    CStringArray argv({options.program.string()});
-    CStringArray envp(ChildEnvironment(options));
+    StringArray argv({options.program.string()});
+    StringArray envp(ChildEnvironment(options));
     const int rc = ::posix_spawn(&m_pid, options.program.c_str(), &actions, &attributes, argv.Get(),
                                  envp.Get());
     posix_spawn_file_actions_destroy(&actions);

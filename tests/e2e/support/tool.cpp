@@ -45,7 +45,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, Deadline deadline) {
     posix_spawn_file_actions_adddup2(&actions, out.write.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write.Get(), STDERR_FILENO);
 
-    CStringArray args(argv);
+    StringArray args(argv);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, argv.at(0).c_str(), &actions, nullptr, args.Get(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -24,7 +24,7 @@ namespace {
 constexpr auto kDeadline = std::chrono::seconds(20);
 
 // The smallest owner the worker accepts: a window and the two shared members.
-struct CTestOwner {
+struct TestOwner {
     HWND m_hWnd = nullptr;
     std::atomic<int> m_bRunning{1};
     std::atomic<int> m_nExitCount{0};
@@ -40,7 +40,7 @@ std::size_t CountLines(const std::filesystem::path& log, const std::string& text
 // library had been asked for at that moment.
 class FrameRecorder final : public win32::WindowProcedure {
 public:
-    FrameRecorder(CTestOwner& owner, std::filesystem::path log, std::size_t stopAfter)
+    FrameRecorder(TestOwner& owner, std::filesystem::path log, std::size_t stopAfter)
         : m_owner(owner), m_log(std::move(log)), m_stopAfter(stopAfter) {}
 
     LRESULT HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM) override {
@@ -65,7 +65,7 @@ public:
     std::vector<std::size_t> fetchesAfterHandling;
 
 private:
-    CTestOwner& m_owner;
+    TestOwner& m_owner;
     std::filesystem::path m_log;
     std::size_t m_stopAfter;
 };
@@ -86,7 +86,7 @@ protected:
     }
 
     // Runs the interface thread's events until the worker has reported its exit.
-    static void RunUntilExit(const CTestOwner& owner) {
+    static void RunUntilExit(const TestOwner& owner) {
         varnel::test::ProcessEventsUntil([&owner] { return owner.m_nExitCount.load() != 0; },
                                          varnel::test::After(kDeadline));
     }
@@ -98,11 +98,11 @@ protected:
 // worker is blocked in its send, so no fetch happens until the handler has
 // returned. Clearing the flag during a frame ends the stream with no further fetch.
 TEST_F(StreamingTest, FramesArriveOneAtATimeAndStopWithoutAnotherFetch) {
-    CTestOwner owner;
+    TestOwner owner;
     FrameRecorder recorder(owner, m_log, 5);
     owner.m_hWnd = win32::CreateWindowHandle(recorder, nullptr);
 
-    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<CTestOwner>, &owner);
+    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
     ASSERT_NE(pThread, nullptr);
     RunUntilExit(owner);
     ASSERT_EQ(owner.m_nExitCount.load(), 1) << "the worker did not end";
@@ -120,11 +120,11 @@ TEST_F(StreamingTest, FramesArriveOneAtATimeAndStopWithoutAnotherFetch) {
 // A window that goes away while the worker streams does not strand it: sends
 // to a destroyed window return, and the worker ends once the flag is cleared.
 TEST_F(StreamingTest, WorkerEndsWhenItsWindowIsGone) {
-    CTestOwner owner;
+    TestOwner owner;
     FrameRecorder recorder(owner, m_log, 0);
     owner.m_hWnd = win32::CreateWindowHandle(recorder, nullptr);
 
-    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<CTestOwner>, &owner);
+    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
     ASSERT_NE(pThread, nullptr);
     varnel::test::ProcessEventsUntil([&recorder] { return recorder.frameNumbers.size() >= 3; },
                                      varnel::test::After(kDeadline));

@@ -107,15 +107,15 @@ std::string Readout(cv::Point probe, const cv::Mat& depth16) {
 }
 
 // A frame record with the pixel buffers its entries point to.
-class CFrame {
+class TestFrame {
 public:
-    CFrame& Depth(const cv::Mat& depth16) {
+    TestFrame& Depth(const cv::Mat& depth16) {
         return Entry(MV3D_IMAGE_DEPTH, depth16.cols, depth16.rows, Keep(depth16));
     }
-    CFrame& Colour(const cv::Mat& yuv) {
+    TestFrame& Colour(const cv::Mat& yuv) {
         return Entry(MV3D_IMAGE_YUV422, yuv.cols, yuv.rows, Keep(yuv));
     }
-    CFrame& Entry(std::uint32_t type, std::uint32_t width, std::uint32_t height, void* data) {
+    TestFrame& Entry(std::uint32_t type, std::uint32_t width, std::uint32_t height, void* data) {
         if (m_record.imageCount >= MV3D_MAX_IMAGES) {
             throw std::length_error("a frame record holds ten entries");
         }
@@ -171,10 +171,10 @@ QPushButton* SaveButton() {
 }
 
 // Records which image windows are shown, in order.
-class CShowRecorder : public QObject {
+class ShowRecorder : public QObject {
 public:
-    CShowRecorder() { qApp->installEventFilter(this); }
-    ~CShowRecorder() override { qApp->removeEventFilter(this); }
+    ShowRecorder() { qApp->installEventFilter(this); }
+    ~ShowRecorder() override { qApp->removeEventFilter(this); }
     std::vector<std::string> m_shown;
 
 protected:
@@ -210,7 +210,7 @@ protected:
 
     // Hands the frame to the handler as the dialog does, and returns what it
     // printed.
-    std::string Serve(CFrame& frame) {
+    std::string Serve(TestFrame& frame) {
         return Printed([&] {
             return HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_bSaveRequested);
         });
@@ -218,7 +218,7 @@ protected:
 
     // Sends the frame message to the dialog, whose message map hands it to the
     // handler with the dialog's own save flag, and returns what it printed.
-    static std::string ServeThrough(CWnd& dialog, CFrame& frame) {
+    static std::string ServeThrough(CWnd& dialog, TestFrame& frame) {
         return Printed([&] {
             return dialog.SendMessage(WM_USER, reinterpret_cast<WPARAM>(&frame.Record()), 0);
         });
@@ -238,7 +238,7 @@ protected:
     // made visible again (closed by the user or by an earlier test) can keep a
     // passing scale until its next image, so two images are shown, as a
     // stream would show them.
-    void ShowForClicks(CFrame& frame) {
+    void ShowForClicks(TestFrame& frame) {
         Serve(frame);
         Serve(frame);
     }
@@ -297,7 +297,7 @@ protected:
 TEST_F(FrameHandlerTest, ShowsColourInMainAndDepthInDep) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 1);
     const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 2);
-    CFrame frame;
+    TestFrame frame;
     frame.Depth(depth).Colour(yuv);
 
     EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
@@ -320,13 +320,13 @@ TEST_F(FrameHandlerTest, ServesEntriesInIndexOrder) {
     const Case cases[] = {{false, {"main", "dep"}}, {true, {"dep", "main"}}};
     for (const Case& c : cases) {
         CloseWindows();
-        CFrame frame;
+        TestFrame frame;
         if (c.bDepthFirst) {
             frame.Depth(depth).Colour(yuv);
         } else {
             frame.Colour(yuv).Depth(depth);
         }
-        CShowRecorder recorder;
+        ShowRecorder recorder;
         Serve(frame);
         EXPECT_EQ(recorder.m_shown, c.shown);
     }
@@ -336,15 +336,15 @@ TEST_F(FrameHandlerTest, ServesEntriesInIndexOrder) {
     cv::Mat second = depth.clone();
     first.at<std::uint16_t>(0, 0) = 11;
     second.at<std::uint16_t>(0, 0) = 22;
-    CFrame frame;
+    TestFrame frame;
     frame.Depth(first).Depth(second);
     EXPECT_EQ(Serve(frame), Readout({0, 0}, 11) + Readout({0, 0}, 22));
 }
 
 TEST_F(FrameHandlerTest, CountZeroShowsNothingButTakesTheRequest) {
     CloseWindows();
-    CFrame empty;
-    CShowRecorder recorder;
+    TestFrame empty;
+    ShowRecorder recorder;
     m_bSaveRequested = 1;
     EXPECT_EQ(Serve(empty), "");
     EXPECT_EQ(m_bSaveRequested, 0);
@@ -381,7 +381,7 @@ TEST_F(FrameHandlerTest, SkipsUnknownTypesAndMalformedEntries) {
     // Pixels that a wrongly served entry would show or save instead.
     cv::Mat decoy = RandomImage(kColourSize, CV_16UC1, 7);
     void* pixels = decoy.data;
-    CFrame frame;
+    TestFrame frame;
     frame.Entry(MV3D_IMAGE_POINT_CLOUD, 160, 120, pixels)
         .Entry(0, 160, 120, pixels)
         .Entry(MV3D_IMAGE_DEPTH, 0, 120, pixels)
@@ -392,7 +392,7 @@ TEST_F(FrameHandlerTest, SkipsUnknownTypesAndMalformedEntries) {
         .Entry(MV3D_IMAGE_YUV422, 200, 150, nullptr)
         .Entry(MV3D_IMAGE_YUV422, 1, 0xFFFFFFFFu, pixels)
         .Depth(depth);
-    CFrame colour;
+    TestFrame colour;
     colour.Entry(MV3D_IMAGE_YUV422, 200, 0, pixels).Colour(yuv);
 
     m_bSaveRequested = 1;
@@ -412,7 +412,7 @@ TEST_F(FrameHandlerTest, EntryTheImageLibraryRefusesIsSkippedAlone) {
     std::uint16_t pixels[4] = {};
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 8);
     const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 9);
-    CFrame frame;
+    TestFrame frame;
     frame.Entry(MV3D_IMAGE_DEPTH, 1u << 30, 1u << 20, pixels)
         .Entry(MV3D_IMAGE_YUV422, 1u << 30, 1u << 20, pixels)
         .Depth(depth)
@@ -427,7 +427,7 @@ TEST_F(FrameHandlerTest, EntryTheImageLibraryRefusesIsSkippedAlone) {
 TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 11);
     const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 12);
-    CFrame frame;
+    TestFrame frame;
     frame.Depth(depth).Colour(yuv);
     ShowForClicks(frame);
     const cv::Point probe(37, 21);
@@ -489,7 +489,7 @@ TEST_F(FrameHandlerTest, FilesShowTheFrameThatTookTheRequestThoughTheNextReusesI
     const cv::Size size(1280, 720);
     const cv::Mat depth = RandomImage(size, CV_16UC1, 23);
     const cv::Mat yuv = RandomImage(size, CV_8UC2, 24);
-    CFrame frame, next;
+    TestFrame frame, next;
     frame.Depth(depth).Colour(yuv);
     next.Depth(RandomImage(size, CV_16UC1, 25)).Colour(RandomImage(size, CV_8UC2, 26));
 
@@ -506,7 +506,7 @@ TEST_F(FrameHandlerTest, FilesShowTheFrameThatTookTheRequestThoughTheNextReusesI
 TEST_F(FrameHandlerTest, PendingKindsAreWrittenLaterUnderTheirRequestsName) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 13);
     const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 14);
-    CFrame empty, depthOnly, colourOnly;
+    TestFrame empty, depthOnly, colourOnly;
     depthOnly.Depth(depth);
     colourOnly.Colour(yuv);
 
@@ -527,7 +527,7 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 15);
     const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 16);
     const cv::Mat laterDepth = RandomImage(kDepthSize, CV_16UC1, 17);
-    CFrame depthOnly, colourOnly, laterDepthOnly;
+    TestFrame depthOnly, colourOnly, laterDepthOnly;
     depthOnly.Depth(depth);
     colourOnly.Colour(yuv);
     laterDepthOnly.Depth(laterDepth);
@@ -548,7 +548,7 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
 
     // A request in the same second replaces the files of the last one.
     m_bSaveRequested = 1;
-    CFrame both;
+    TestFrame both;
     both.Depth(depth).Colour(yuv);
     Serve(both);
     EXPECT_EQ(Files().size(), 3u);
@@ -557,7 +557,7 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
 
 TEST_F(FrameHandlerTest, LeftClickMovesTheProbePointWhateverElseIsHeld) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 18);
-    CFrame frame;
+    TestFrame frame;
     frame.Depth(depth);
     ShowForClicks(frame);
     struct Case {
@@ -589,7 +589,7 @@ TEST_F(FrameHandlerTest, LeftClickMovesTheProbePointWhateverElseIsHeld) {
 
 TEST_F(FrameHandlerTest, OtherMouseEventsLeaveTheProbePoint) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 19);
-    CFrame frame;
+    TestFrame frame;
     frame.Depth(depth);
     ShowForClicks(frame);
     const cv::Point probe(37, 21);
@@ -611,14 +611,14 @@ TEST_F(FrameHandlerTest, OtherMouseEventsLeaveTheProbePoint) {
 }
 
 TEST_F(FrameHandlerTest, ProbeOutsideASmallerImageReadsMinusOne) {
-    CFrame large;
+    TestFrame large;
     large.Depth(RandomImage(kDepthSize, CV_16UC1, 20));
     ShowForClicks(large);
     const cv::Point probe(105, 45);
     ClickDepth(probe);
 
     const cv::Mat small = RandomImage(cv::Size(100, 80), CV_16UC1, 21);
-    CFrame frame;
+    TestFrame frame;
     frame.Depth(small);
     m_bSaveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout(probe, -1));
@@ -630,7 +630,7 @@ TEST_F(FrameHandlerTest, ProbeOutsideASmallerImageReadsMinusOne) {
 
 TEST_F(FrameHandlerTest, ClosedDepthWindowComesBackAndStillTakesClicks) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 22);
-    CFrame frame;
+    TestFrame frame;
     frame.Depth(depth);
     ShowForClicks(frame);
     const cv::Point probe(37, 21);

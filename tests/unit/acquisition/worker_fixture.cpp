@@ -25,7 +25,7 @@ void WorkerTest::SetUp() {
     setenv("MV3D_SIM_LOG", m_logPath.c_str(), 1);
     unsetenv("MV3D_SIM");
     testing::internal::CaptureStdout();
-    m_bCapturing = true;
+    m_capturing = true;
 }
 
 void WorkerTest::TearDown() {
@@ -33,7 +33,7 @@ void WorkerTest::TearDown() {
         m_bRunning = 0;
         m_worker.join();
     }
-    if (m_bCapturing) {
+    if (m_capturing) {
         fflush(stdout);
         testing::internal::GetCapturedStdout();
     }
@@ -74,10 +74,10 @@ void WorkerTest::WaitForCalls(const std::string& prefix, std::size_t n) {
 }
 
 std::vector<std::string> WorkerTest::ConsoleLines() {
-    if (m_bCapturing) {
+    if (m_capturing) {
         fflush(stdout);
         m_console = testing::internal::GetCapturedStdout();
-        m_bCapturing = false;
+        m_capturing = false;
     }
     std::vector<std::string> lines;
     std::size_t begin = 0;

@@ -41,5 +41,5 @@ private:
     std::filesystem::path m_logPath;
     std::thread m_worker;
     std::string m_console;
-    bool m_bCapturing = false;
+    bool m_capturing = false;
 };

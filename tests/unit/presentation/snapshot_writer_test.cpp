@@ -49,14 +49,14 @@ bool Holds(const fs::path& file, const cv::Mat& expected) {
 
 // The names that appear in a folder, in the order they appear (a rename onto
 // the name, or a file closed after writing under it).
-class CNameWatch {
+class NameWatch {
 public:
-    explicit CNameWatch(const fs::path& folder) : m_fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    explicit NameWatch(const fs::path& folder) : m_fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
         inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
     }
-    ~CNameWatch() { close(m_fd); }
-    CNameWatch(const CNameWatch&) = delete;
-    CNameWatch& operator=(const CNameWatch&) = delete;
+    ~NameWatch() { close(m_fd); }
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
 
     // Names seen so far, hidden (temporary) names left out.
     std::vector<std::string> Appeared() {
@@ -85,29 +85,29 @@ private:
 
 // A latch the error handler can wait on: holds a writer thread inside a
 // failed file, so the writer holds files for as long as the test wants.
-class CGate {
+class Gate {
 public:
     void Wait() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_bEntered = true;
+        m_entered = true;
         m_cv.notify_all();
-        m_cv.wait_for(lock, kBound, [this] { return m_bOpen; });
+        m_cv.wait_for(lock, kBound, [this] { return m_open; });
     }
     bool WaitEntered() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, kBound, [this] { return m_bEntered; });
+        return m_cv.wait_for(lock, kBound, [this] { return m_entered; });
     }
     void Open() {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_bOpen = true;
+        m_open = true;
         m_cv.notify_all();
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_bEntered = false;
-    bool m_bOpen = false;
+    bool m_entered = false;
+    bool m_open = false;
 };
 
 struct SFailure {
@@ -126,7 +126,7 @@ protected:
     std::string Missing(const std::string& name) const {
         return (m_folder.Path() / "missing" / name).string();
     }
-    CSnapshotWriter::ErrorHandler Recorder(CGate* pGate = nullptr) {
+    CSnapshotWriter::ErrorHandler Recorder(Gate* pGate = nullptr) {
         return [this, pGate](const std::string& path, int nError) {
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
@@ -148,7 +148,7 @@ protected:
 };
 
 TEST_F(SnapshotWriterTest, OneThreadWritesInTheOrderHandedOver) {
-    CNameWatch watch(m_folder.Path());
+    NameWatch watch(m_folder.Path());
     CSnapshotWriter writer(1, 0, Recorder());
     // Sizes differ so that a writer taking the quickest first would show.
     const std::vector<std::pair<std::string, cv::Size>> files = {
@@ -210,7 +210,7 @@ TEST_F(SnapshotWriterTest, EachFailedFileIsReportedOnceWithItsReason) {
 }
 
 TEST_F(SnapshotWriterTest, AFullWriterRefusesOrWaitsAndADrainIsBounded) {
-    CGate gate;
+    Gate gate;
     CSnapshotWriter writer(1, 3, Recorder(&gate));
     // The first file fails and its report holds the one thread: the writer
     // now holds that file until the gate opens.
@@ -246,7 +246,7 @@ TEST_F(SnapshotWriterTest, AFullWriterRefusesOrWaitsAndADrainIsBounded) {
 }
 
 TEST_F(SnapshotWriterTest, PixelsOverForeignMemoryAreCopiedWhenHandedOver) {
-    CGate gate;
+    Gate gate;
     CSnapshotWriter writer(1, 0, Recorder(&gate));
     writer.Enqueue(Missing("held.png"), Noise({8, 8}, 1));
     ASSERT_TRUE(gate.WaitEntered());
@@ -262,7 +262,7 @@ TEST_F(SnapshotWriterTest, PixelsOverForeignMemoryAreCopiedWhenHandedOver) {
 }
 
 TEST_F(SnapshotWriterTest, EndingTheWriterWritesEverythingItHolds) {
-    CGate gate;
+    Gate gate;
     std::vector<cv::Mat> pictures;
     {
         CSnapshotWriter writer(1, 0, Recorder(&gate));

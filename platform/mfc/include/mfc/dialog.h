@@ -41,5 +41,5 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    win32::ModalLoop* m_pModalLoop = nullptr;
+    win32::ModalLoop* m_modalLoop = nullptr;
 };

@@ -32,7 +32,7 @@ public:
     // Join, if the procedure returns within timeout; false if it still runs.
     bool JoinFor(std::chrono::milliseconds timeout);
     // What the thread procedure returned; valid after Join.
-    UINT ExitCode() const { return m_nExitCode; }
+    UINT ExitCode() const { return m_exitCode; }
     // Whether the thread procedure has returned.
     bool HasEnded();
 
@@ -44,13 +44,13 @@ private:
                                       LPSECURITY_ATTRIBUTES);
     AFX_THREADPROC m_pfnThreadProc;
     LPVOID m_pThreadParams;
-    UINT m_nExitCode = 0;
+    UINT m_exitCode = 0;
     friend std::vector<CWinThread*> mfc::JoinThreadsFor(std::chrono::milliseconds);
     friend void mfc::DeleteThreads();
     std::mutex m_mutex;
     std::condition_variable m_ended;
-    bool m_bEnded = false;
-    bool m_bAbandoned = false; // not waited for any longer (guarded by the list's mutex)
+    bool m_hasEnded = false;
+    bool m_abandoned = false; // not waited for any longer (guarded by the list's mutex)
     std::thread m_thread;
 };
 

@@ -78,6 +78,6 @@ private:
     };
 
     Procedure m_procedure{*this};
-    const CurrentMessage* m_pCurrentMessage = nullptr;
-    bool m_bHandleLive = false;
+    const CurrentMessage* m_currentMessage = nullptr;
+    bool m_handleLive = false;
 };
