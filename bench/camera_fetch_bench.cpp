@@ -10,7 +10,7 @@
 
 namespace {
 
-void BmSimulatedCameraFetch(benchmark::State& state) {
+void BM_SimulatedCameraFetch(benchmark::State& state) {
     const std::string sim =
         "fps=0;depth=" + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) +
         ";colour=" + std::to_string(state.range(2)) + "x" + std::to_string(state.range(3));
@@ -32,4 +32,4 @@ void BmSimulatedCameraFetch(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BmSimulatedCameraFetch)->Args({640, 480, 1280, 720})->UseRealTime();
+BENCHMARK(BM_SimulatedCameraFetch)->Args({640, 480, 1280, 720})->UseRealTime();

@@ -34,7 +34,7 @@ void CameraSizes(benchmark::internal::Benchmark* b) {
 // either way, and those that find none are left out of the figure. Besides
 // the mean, the counter "median_ns" gives the typical fetch: on a shared
 // machine a few of them lose their core for a while, which the mean shows.
-void BmCameraHandOver(benchmark::State& state) {
+void BM_CameraHandOver(benchmark::State& state) {
     Mv3dHandle handle = bench::StartSimulatedCamera(state, "fps=0;" + SizesOf(state));
     if (handle == nullptr) {
         return;
@@ -69,7 +69,7 @@ void BmCameraHandOver(benchmark::State& state) {
     MV3D_RGBD_Release();
 }
 
-void BmCameraHandOverFloor(benchmark::State& state) {
+void BM_CameraHandOverFloor(benchmark::State& state) {
     static Mv3dFrameRecord from, to;
     for (auto _ : state) {
         std::memcpy(&to, &from, sizeof to);
@@ -78,7 +78,7 @@ void BmCameraHandOverFloor(benchmark::State& state) {
     }
 }
 
-void BmProducerFrame(benchmark::State& state) {
+void BM_ProducerFrame(benchmark::State& state) {
     const mv3d::sim::Size depth{static_cast<uint32_t>(state.range(0)),
                                 static_cast<uint32_t>(state.range(1))};
     const mv3d::sim::Size colour{static_cast<uint32_t>(state.range(2)),
@@ -95,7 +95,7 @@ void BmProducerFrame(benchmark::State& state) {
 }
 
 // The bytes a frame holds, copied once.
-void BmProducerFrameFloor(benchmark::State& state) {
+void BM_ProducerFrameFloor(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0) * state.range(1) * 2 +
                                                        state.range(2) * state.range(3) * 2);
     std::vector<uint8_t> from(bytes, 1), to(bytes);
@@ -108,7 +108,7 @@ void BmProducerFrameFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BmCameraHandOver)->Apply(CameraSizes)->UseManualTime()->Iterations(200);
-BENCHMARK(BmCameraHandOverFloor);
-BENCHMARK(BmProducerFrame)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BmProducerFrameFloor)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraHandOver)->Apply(CameraSizes)->UseManualTime()->Iterations(200);
+BENCHMARK(BM_CameraHandOverFloor);
+BENCHMARK(BM_ProducerFrame)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProducerFrameFloor)->Apply(CameraSizes)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,7 @@ template <typename Convert> void RunFalseColour(benchmark::State& state, Convert
     state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
 }
 
-void BmFalseColour(benchmark::State& state) {
+void BM_FalseColour(benchmark::State& state) {
     RunFalseColour(state, FalseColour);
     const bool bStreams =
         HasAvx2() &&
@@ -29,13 +29,13 @@ void BmFalseColour(benchmark::State& state) {
 }
 
 // The kernel that processors without AVX2 get.
-void BmFalseColourPortable(benchmark::State& state) {
+void BM_FalseColourPortable(benchmark::State& state) {
     RunFalseColour(state, FalseColourPortable);
 }
 
 // The AVX2 kernel with each store policy forced, so that the table shows the
 // choice beside the policy not taken.
-void BmFalseColourPlainStores(benchmark::State& state) {
+void BM_FalseColourPlainStores(benchmark::State& state) {
     if (!HasAvx2()) {
         state.SkipWithError("no AVX2");
         return;
@@ -44,7 +44,7 @@ void BmFalseColourPlainStores(benchmark::State& state) {
                    [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresPlain); });
 }
 
-void BmFalseColourStreamingStores(benchmark::State& state) {
+void BM_FalseColourStreamingStores(benchmark::State& state) {
     if (!HasAvx2()) {
         state.SkipWithError("no AVX2");
         return;
@@ -53,13 +53,13 @@ void BmFalseColourStreamingStores(benchmark::State& state) {
                    [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresStreaming); });
 }
 
-void BmFalseColourFloor(benchmark::State& state) {
+void BM_FalseColourFloor(benchmark::State& state) {
     bench::RunCopyFloor(state, static_cast<std::size_t>(Pixels(state)) * 5 / 2);
     state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
 }
 
 // The per-pixel loop the kernels are checked against, for scale.
-void BmFalseColourStraightforward(benchmark::State& state) {
+void BM_FalseColourStraightforward(benchmark::State& state) {
     const cv::Mat depth =
         bench::MakeDepth(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     cv::Mat bgr(depth.size(), CV_8UC3);
@@ -80,9 +80,9 @@ void BmFalseColourStraightforward(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BmFalseColour)->Apply(bench::DepthSizes);
-BENCHMARK(BmFalseColourPortable)->Apply(bench::DepthSizes);
-BENCHMARK(BmFalseColourPlainStores)->Apply(bench::DepthSizes);
-BENCHMARK(BmFalseColourStreamingStores)->Apply(bench::DepthSizes);
-BENCHMARK(BmFalseColourFloor)->Apply(bench::DepthSizes);
-BENCHMARK(BmFalseColourStraightforward)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColour)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourPortable)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourPlainStores)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourStreamingStores)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourFloor)->Apply(bench::DepthSizes);
+BENCHMARK(BM_FalseColourStraightforward)->Apply(bench::DepthSizes);

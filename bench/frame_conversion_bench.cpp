@@ -38,7 +38,7 @@ int Arg(const benchmark::State& state, int i) {
 }
 
 // The image library's conversion, which the colour view used before ours.
-void BmColourConvertLibrary(benchmark::State& state) {
+void BM_ColourConvertLibrary(benchmark::State& state) {
     bench::RunConversion(state, bench::MakeYuv(Arg(state, 0), Arg(state, 1)),
                          [](const cv::Mat& yuv, cv::Mat& bgr) {
                              cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR_YUY2, 0);
@@ -46,18 +46,18 @@ void BmColourConvertLibrary(benchmark::State& state) {
 }
 
 // The conversion the colour view makes (ours where the processor has AVX2).
-void BmColourConvert(benchmark::State& state) {
+void BM_ColourConvert(benchmark::State& state) {
     bench::RunConversion(state, bench::MakeYuv(Arg(state, 0), Arg(state, 1)), YuyvToBgr);
     state.SetLabel(HasAvx2() ? "avx2" : "image library");
 }
 
 // The colour conversion's floor: a memcpy of the same bytes, 2 read and 3
 // written per pixel, i.e. 2.5 bytes per pixel between buffers of that size.
-void BmColourConvertFloor(benchmark::State& state) {
+void BM_ColourConvertFloor(benchmark::State& state) {
     bench::RunCopyFloor(state, static_cast<std::size_t>(state.range(0) * state.range(1)) * 5 / 2);
 }
 
-void BmFrameConversion(benchmark::State& state) {
+void BM_FrameConversion(benchmark::State& state) {
     cv::Mat depth = bench::MakeDepth(Arg(state, 0), Arg(state, 1));
     cv::Mat yuv = bench::MakeYuv(Arg(state, 2), Arg(state, 3));
     const Mv3dImageEntry depthEntry = EntryOver(depth, kDepthImageType);
@@ -84,7 +84,7 @@ void BmFrameConversion(benchmark::State& state) {
 // The floor of one frame's conversions: a memcpy of the bytes each picture
 // moves (2.5 per pixel for each, as in the false colour's and the colour
 // conversion's floors), into kept buffers.
-void BmFrameConversionFloor(benchmark::State& state) {
+void BM_FrameConversionFloor(benchmark::State& state) {
     const auto depthBytes = static_cast<std::size_t>(state.range(0) * state.range(1)) * 5 / 2;
     const auto colourBytes = static_cast<std::size_t>(state.range(2) * state.range(3)) * 5 / 2;
     const std::vector<unsigned char> depthFrom(depthBytes, 1);
@@ -104,8 +104,8 @@ void BmFrameConversionFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BmColourConvertLibrary)->Args({1280, 720})->Args({1920, 1080});
-BENCHMARK(BmColourConvert)->Args({1280, 720})->Args({1920, 1080});
-BENCHMARK(BmColourConvertFloor)->Args({1280, 720})->Args({1920, 1080});
-BENCHMARK(BmFrameConversion)->Apply(FrameSizes);
-BENCHMARK(BmFrameConversionFloor)->Apply(FrameSizes);
+BENCHMARK(BM_ColourConvertLibrary)->Args({1280, 720})->Args({1920, 1080});
+BENCHMARK(BM_ColourConvert)->Args({1280, 720})->Args({1920, 1080});
+BENCHMARK(BM_ColourConvertFloor)->Args({1280, 720})->Args({1920, 1080});
+BENCHMARK(BM_FrameConversion)->Apply(FrameSizes);
+BENCHMARK(BM_FrameConversionFloor)->Apply(FrameSizes);

@@ -102,15 +102,15 @@ void RunFrameHandler(benchmark::State& state, bool bSave) {
     }
 }
 
-void BmFrameHandlerSave(benchmark::State& state) {
+void BM_FrameHandlerSave(benchmark::State& state) {
     RunFrameHandler(state, true);
 }
 
-void BmFrameHandlerNoSave(benchmark::State& state) {
+void BM_FrameHandlerNoSave(benchmark::State& state) {
     RunFrameHandler(state, false);
 }
 
 } // namespace
 
-BENCHMARK(BmFrameHandlerSave)->UseManualTime();
-BENCHMARK(BmFrameHandlerNoSave)->UseManualTime();
+BENCHMARK(BM_FrameHandlerSave)->UseManualTime();
+BENCHMARK(BM_FrameHandlerNoSave)->UseManualTime();

@@ -70,7 +70,7 @@ SceneFrames FetchScene(int dw, int dh, int cw, int ch) {
     return frames;
 }
 
-void BmRecorderWriters(benchmark::State& state) {
+void BM_RecorderWriters(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
     const SceneFrames scene =
         FetchScene(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
@@ -119,6 +119,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
-BENCHMARK(BmRecorderWriters)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecorderWriters)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -11,7 +11,7 @@
 
 namespace {
 
-void BmSendMessageCrossThread(benchmark::State& state) {
+void BM_SendMessageCrossThread(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(SendMessageW(bench::g_interfaceWindow, WM_USER, 0, 0));
     }
@@ -61,7 +61,7 @@ private:
     std::thread m_answerer;
 };
 
-void BmCondVarPingPong(benchmark::State& state) {
+void BM_CondVarPingPong(benchmark::State& state) {
     PingPong pingPong;
     for (auto _ : state) {
         pingPong.RoundTrip();
@@ -70,5 +70,5 @@ void BmCondVarPingPong(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BmSendMessageCrossThread)->UseRealTime();
-BENCHMARK(BmCondVarPingPong)->UseRealTime();
+BENCHMARK(BM_SendMessageCrossThread)->UseRealTime();
+BENCHMARK(BM_CondVarPingPong)->UseRealTime();
