@@ -17,7 +17,11 @@ bool ConvertColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr) {
     return true;
 }
 
-void ShowColourPicture(const cv::Mat& bgr) {
+bool ShowColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr) {
+    if (!ConvertColourEntry(entry, bgr)) {
+        return false;
+    }
     cv::imshow("main", bgr);
     cv::waitKey(1);
+    return true;
 }

@@ -6,12 +6,12 @@
 
 #include <opencv2/core.hpp>
 
-// The conversion, without any window; safe on any thread while the entry's
-// pixels stay put. Fills bgr (CV_8UC3, refilled in place when it already has
-// the entry's size) with the B, G, R picture of one colour entry. A malformed
-// entry or one of another type leaves bgr as it was and returns false.
+// The conversion half of ShowColourEntry, without any window: fills bgr
+// (CV_8UC3, refilled in place when it already has the entry's size) with the
+// B, G, R picture of one colour entry. A malformed entry or one of another
+// type leaves bgr as it was and returns false.
 bool ConvertColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);
 
-// The window half: shows a converted picture in "main" and waits 1 ms for
-// window events.
-void ShowColourPicture(const cv::Mat& bgr);
+// Converts one colour entry into bgr as ConvertColourEntry does and shows it.
+// Returns false, showing nothing, where ConvertColourEntry does.
+bool ShowColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);
