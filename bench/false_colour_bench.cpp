@@ -35,22 +35,21 @@ void BM_FalseColourPortable(benchmark::State& state) {
 
 // The AVX2 kernel with each store policy forced, so that the table shows the
 // choice beside the policy not taken.
-void BM_FalseColourPlainStores(benchmark::State& state) {
+void RunFalseColourAvx2(benchmark::State& state, FalseColourStores stores) {
     if (!HasAvx2()) {
         state.SkipWithError("no AVX2");
         return;
     }
     RunFalseColour(state,
-                   [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresPlain); });
+                   [stores](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, stores); });
+}
+
+void BM_FalseColourPlainStores(benchmark::State& state) {
+    RunFalseColourAvx2(state, kStoresPlain);
 }
 
 void BM_FalseColourStreamingStores(benchmark::State& state) {
-    if (!HasAvx2()) {
-        state.SkipWithError("no AVX2");
-        return;
-    }
-    RunFalseColour(state,
-                   [](const cv::Mat& d, cv::Mat& b) { FalseColourAvx2(d, b, kStoresStreaming); });
+    RunFalseColourAvx2(state, kStoresStreaming);
 }
 
 void BM_FalseColourFloor(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "writer_queue.h"
 
 #include "mv3d_rgbd.h"
+#include "presentation/frame_record.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -53,14 +54,8 @@ SceneFrames FetchScene(int dw, int dh, int cw, int ch) {
             if (i % 4 != 0) {
                 continue; // frames a little apart, as at 30 fps
             }
-            const Mv3dImageEntry& d = frame.images[0];
-            const Mv3dImageEntry& c = frame.images[1];
-            frames.depth.push_back(
-                cv::Mat(static_cast<int>(d.height), static_cast<int>(d.width), CV_16UC1, d.data)
-                    .clone());
-            frames.yuyv.push_back(
-                cv::Mat(static_cast<int>(c.height), static_cast<int>(c.width), CV_8UC2, c.data)
-                    .clone());
+            frames.depth.push_back(WrapDepthImage(frame.images[0]).clone());
+            frames.yuyv.push_back(WrapColourImage(frame.images[1]).clone());
         }
         MV3D_RGBD_Stop(handle);
         MV3D_RGBD_CloseDevice(&handle);
