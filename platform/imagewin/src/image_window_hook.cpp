@@ -208,28 +208,38 @@ PlacementInput ImageWindowHook::Surroundings(const QWidget* window) {
     }
     in.clientSize = window->size();
 
-    // The window has no frame before the window manager has taken it: until then the frame
-    // of another image window (or of any window) of ours stands in for its own.
+    // A window has no frame before the window manager has taken it: until then the frame of
+    // another image window (or of any window) of ours stands in for its own. A window of fixed
+    // size has no resize grip at its bottom: its bottom border is as wide as its side borders.
+    std::vector<QWidget*> others;
     std::optional<QMargins> imageMargins, anyMargins;
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other == window || !IsOnScreen(other)) {
             continue;
         }
-        const std::optional<QMargins> margins = FrameMargins(other);
-        const QRect client = other->geometry();
-        in.shown.push_back(
-            {client.marginsAdded(margins.value_or(QMargins())), margins.value_or(QMargins())});
-        if (margins) {
+        others.push_back(other);
+        if (const std::optional<QMargins> margins = FrameMargins(other)) {
             (IsImageWindow(other) ? imageMargins : anyMargins) = margins;
         }
     }
-    // A window of fixed size has no resize grip at its bottom: its bottom border is as wide as
-    // its side borders.
-    if (anyMargins && window->minimumSize() == window->maximumSize()) {
-        anyMargins->setBottom(anyMargins->left());
+    const auto marginsOf = [&](const QWidget* w) {
+        if (const std::optional<QMargins> own = FrameMargins(w)) {
+            return *own;
+        }
+        if (imageMargins) {
+            return *imageMargins;
+        }
+        QMargins standIn = anyMargins.value_or(QMargins());
+        if (w->minimumSize() == w->maximumSize()) {
+            standIn.setBottom(standIn.left());
+        }
+        return standIn;
+    };
+    for (const QWidget* other : others) {
+        const QMargins margins = marginsOf(other);
+        in.shown.push_back({other->geometry().marginsAdded(margins), margins});
     }
-    in.margins =
-        FrameMargins(window).value_or(imageMargins.value_or(anyMargins.value_or(QMargins())));
+    in.margins = marginsOf(window);
     return in;
 }
 

@@ -136,8 +136,8 @@ TEST_P(StartLayoutTest, ShowsWhatMattersMostAndMovesNothing) {
         for (const auto& [name, where] : first) {
             const auto g = Geometry(where.first);
             if (!g || g->area.tl() != where.second) {
-                what += "\"" + name + "\" went from " + cv::format("(%d, %d)", where.second.x,
-                                                                    where.second.y);
+                what += "\"" + name + "\" went from " +
+                        cv::format("(%d, %d)", where.second.x, where.second.y);
                 what += g ? cv::format(" to (%d, %d); ", g->area.x, g->area.y) : " off; ";
             }
         }
@@ -162,8 +162,8 @@ TEST_P(StartLayoutTest, ShowsWhatMattersMostAndMovesNothing) {
     const double saveShare = VisibleShare(buttonArea->area, Above(stack, *dialog));
     const double depShare = VisibleShare(depWindow.client, Above(stack, *dep));
     const double mainShare = VisibleShare(mainWindow.client, Above(stack, *main));
-    SCOPED_TRACE(cv::format("Save Bmp shows %.4f, dep %.4f, main %.4f", saveShare, depShare,
-                            mainShare));
+    SCOPED_TRACE(
+        cv::format("Save Bmp shows %.4f, dep %.4f, main %.4f", saveShare, depShare, mainShare));
     EXPECT_EQ(saveShare, 1.0);
     EXPECT_GE(depShare, row.depShare);
     EXPECT_GE(mainShare, row.mainShare);
