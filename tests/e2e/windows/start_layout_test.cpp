@@ -3,6 +3,7 @@
 // that no window moves after it first appears, and that "main", wherever it must lie below the
 // others, keeps its close box on the screen and uncovered. One table for every screen; each run
 // takes the rows of the screen it is given (VARNEL_SCREEN), reusing its display.
+#include "frame_watch.h"
 #include "image_windows.h"
 
 #include <algorithm>
@@ -101,6 +102,7 @@ TEST_P(StartLayoutTest, ShowsWhatMattersMostAndMovesNothing) {
         .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},
         .readouts = SomeReadouts(),
         .calls = StreamingCalls()};
+    FrameWatch frames;
     Session session(scenario);
     const auto dialog = session.WaitForDialog(After(20s));
     ASSERT_TRUE(dialog) << session.Transcript();
@@ -151,6 +153,14 @@ TEST_P(StartLayoutTest, ShowsWhatMattersMostAndMovesNothing) {
         },
         After(3s), 100ms);
     EXPECT_EQ(moves, "");
+    // Nor did any show anywhere else before, however briefly: each was framed once, and its
+    // frame stayed where it first appeared.
+    for (const WindowId w : {*dep, *main}) {
+        const FrameWatch::History history = frames.Of(w);
+        EXPECT_EQ(history.framings, 1) << "\"" << WindowName(w) << "\" was framed anew";
+        EXPECT_EQ(history.places.size(), 1u)
+            << "\"" << WindowName(w) << "\" showed at " << history.places.size() << " places";
+    }
 
     const std::vector<ScreenWindow> stack = FromTheTop({*dialog, *dep, *main});
     ASSERT_EQ(stack.size(), 3u);
