@@ -22,8 +22,8 @@ public:
     FrameWatch& operator=(const FrameWatch&) = delete;
 
     struct History {
-        int framings = 0;                // times the window manager framed the window
-        std::vector<cv::Point> places;   // the frame's top-left corners while shown, in turn
+        int framings = 0;              // times the window manager framed the window
+        std::vector<cv::Point> places; // the frame's top-left corners while shown, in turn
     };
     // What has happened to the window so far.
     History Of(WindowId window);
@@ -33,8 +33,8 @@ private:
 
     struct Connection;
     std::unique_ptr<Connection> m_connection;
-    std::map<WindowId, History> m_histories;        // by window
-    std::map<unsigned long, WindowId> m_frameOf;    // window by frame
+    std::map<WindowId, History> m_histories;         // by window
+    std::map<unsigned long, WindowId> m_frameOf;     // window by frame
     std::map<unsigned long, cv::Point> m_framePlace; // last known place by frame
     std::map<unsigned long, bool> m_frameShown;
 };
