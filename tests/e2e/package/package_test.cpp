@@ -324,29 +324,10 @@ TEST(Package, TwoBuildsOfOneTreeAreTheSame) {
     if (bytes(kPackage) == bytes(second)) {
         return;
     }
-    // Which members differ: the archive's own headers, then every file unpacked with its
-    // control files.
-    std::string differences;
-    const ToolResult headers = RunTool({"bash", "-c", "diff <(ar tv \"$1\") <(ar tv \"$2\")",
-                                        "bash", kPackage.string(), second.string()},
-                                       After(kToolTimeout));
-    differences += headers.output;
-    test::ScratchFolder unpacked("varnel-package-compare");
-    const fs::path a = unpacked.Path() / "a";
-    const fs::path b = unpacked.Path() / "b";
-    for (const auto& [package, into] : {std::pair{kPackage, a}, std::pair{second, b}}) {
-        const ToolResult raw =
-            RunTool({"dpkg-deb", "-R", package.string(), into.string()}, After(kToolTimeout));
-        ASSERT_TRUE(raw.Ok()) << raw.errors;
-    }
-    const ToolResult files = RunTool({"diff", "-rq", a.string(), b.string()}, After(kToolTimeout));
-    differences += files.output;
-    const ToolResult listed =
-        RunTool({"bash", "-c", "diff <(dpkg-deb -c \"$1\") <(dpkg-deb -c \"$2\")", "bash",
-                 kPackage.string(), second.string()},
-                After(kToolTimeout));
-    differences += listed.output;
-    ADD_FAILURE() << kPackage << " and " << second << " differ:\n" << differences;
+    const ToolResult differences =
+        RunTool({VARNEL_DEB_DIFFERENCES, kPackage.string(), second.string()}, After(kToolTimeout));
+    ADD_FAILURE() << kPackage << " and " << second << " differ:\n"
+                  << differences.output << differences.errors;
 }
 
 } // namespace
