@@ -16,6 +16,11 @@ RUN_DIR    ?= $(or $(PWD),$(CURDIR))
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.hpp' '*.c' 2>/dev/null)
 
+# The builds under make (cmake --build runs make again) print no "Entering
+# directory" lines, and a build with nothing to do prints nothing: each file
+# built still shows, the targets already up to date do not.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all deps build run test release clang thread-safety package bench asan tsan fuzz soak format check-format lint lint-fix clean
 
 all: build
@@ -25,7 +30,7 @@ deps:
 
 # Configure and build one tree: $(call build-tree,DIR,CMAKE-ARGS)
 define build-tree
-	$(CMAKE) -S . -B $(1) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARNEL_WERROR=ON $(2) >/dev/null
+	$(CMAKE) -S . -B $(1) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVARNEL_WERROR=ON -DCMAKE_TARGET_MESSAGES=OFF $(2) >/dev/null
 	$(CMAKE) --build $(1) -j $(JOBS)
 endef
 
@@ -34,14 +39,22 @@ endef
 build: deps
 	$(call build-tree,$(BUILD),-DVARNEL_BUILD_BENCH=ON)
 
-run: build
+# The display is checked first, so that without one nothing is installed or built.
+run:
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "varnel: no display to show its windows on (DISPLAY is not set); run it from a desktop session"; \
 	  exit 1; \
 	fi
+	@$(MAKE) build
 	cd '$(RUN_DIR)' && MV3D_SIM='$(SIM)' '$(abspath $(BUILD))/app/varnel'
 
-test: build check-format lint
+# One step after the other, each named as it starts.
+test: build
+	@echo "make test: format check (clang-format)"
+	@$(MAKE) check-format
+	@echo "make test: lint (clang-tidy, a few minutes)"
+	@$(MAKE) lint
+	@echo "make test: the suites (unit, gui, e2e)"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(CTEST_JOBS)
 
 # How a packager builds it: g++ with full optimisation and clang++, tests
@@ -61,11 +74,17 @@ clang: deps
 thread-safety: clang
 
 # The Debian package of the build tree, $(BUILD)/package/varnel_<version>_<arch>.deb,
-# then lintian on it: its errors fail the target, its warnings are shown.
+# then lintian on it: its errors and warnings fail the target, and so does a note
+# that a binary lacks the distribution's hardening or stripping; other notes show.
 package: build
 	rm -f $(BUILD)/package/*.deb
 	$(CMAKE) --build $(BUILD) --target package
-	lintian --fail-on error $(BUILD)/package/*.deb
+	@status=0; lintian --fail-on warning --display-info $(BUILD)/package/*.deb >$(BUILD)/lintian.log || status=$$?; \
+	  cat $(BUILD)/lintian.log; \
+	  if grep -qE 'hardening-|binary-has-unneeded-section|unstripped-binary' $(BUILD)/lintian.log; then \
+	    echo "make package: a binary lacks the distribution's hardening or stripping"; exit 1; \
+	  fi; \
+	  exit $$status
 
 # The release tree holds the program and the benchmarks; the test suites are
 # left out of it.

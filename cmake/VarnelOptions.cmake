@@ -51,3 +51,50 @@ elseif(VARNEL_SANITIZE STREQUAL "thread")
 elseif(NOT VARNEL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VARNEL_SANITIZE must be empty, address or thread")
 endif()
+
+# VARNEL_DEB_BUILDFLAGS=ON builds with the distribution's hardening, as its
+# packages are built: dpkg-buildflags with every hardening feature (fortified
+# C library calls, stack protector, read-only relocations bound at start-up).
+# Optimisation and debug information stay the build type's. On by default
+# where dpkg-buildflags exists, except for Debug (fortification needs the
+# optimiser) and sanitizer trees (fortified calls would bypass the sanitizer).
+find_program(VARNEL_DPKG_BUILDFLAGS dpkg-buildflags)
+if(VARNEL_DPKG_BUILDFLAGS AND VARNEL_SANITIZE STREQUAL "" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(deb_buildflags_default ON)
+else()
+  set(deb_buildflags_default OFF)
+endif()
+option(VARNEL_DEB_BUILDFLAGS "Build with dpkg-buildflags' hardening flags" ${deb_buildflags_default})
+if(VARNEL_DEB_BUILDFLAGS)
+  if(NOT VARNEL_DPKG_BUILDFLAGS)
+    message(FATAL_ERROR "VARNEL_DEB_BUILDFLAGS needs dpkg-buildflags (package dpkg-dev)")
+  endif()
+  # Run in the source tree, so that its path is mapped to "." in the binaries.
+  foreach(flags CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                            ${VARNEL_DPKG_BUILDFLAGS} --get ${flags}
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE deb_${flags} OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(deb_${flags} UNIX_COMMAND "${deb_${flags}}")
+    list(FILTER deb_${flags} EXCLUDE REGEX "^-(O.*|g)$")
+  endforeach()
+  foreach(lang C CXX)
+    foreach(flag IN LISTS deb_CPPFLAGS deb_${lang}FLAGS)
+      add_compile_options($<$<COMPILE_LANGUAGE:${lang}>:${flag}>)
+    endforeach()
+  endforeach()
+  # A build tree outside the source tree is left out of the binaries too.
+  add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+  add_link_options(${deb_LDFLAGS})
+endif()
+
+# Where the camera library is installed: a folder of the program's own, which
+# the dynamic loader does not search, so that no other program on the machine
+# loads the simulated camera by the library's public name. The programs find
+# it through their run path; LD_LIBRARY_PATH still comes first.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(VARNEL_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/varnel)
+else()
+  set(VARNEL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/varnel)
+endif()
