@@ -111,7 +111,7 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& me
 
 // Qt could not bring any of its platforms up. The reason a user can act on is
 // the X display's, if X11 was tried and the display is not usable now (it may
-// have gone since it was checked); else the toolkit's last word on its
+// have gone since it was checked); else the toolkit's first word on its
 // platforms.
 [[noreturn]] void EndStart(const QString& fatal) {
     const std::vector<std::string> platforms = detail::PlatformNames();
@@ -123,10 +123,12 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& me
         QString reason = fatal.section(QLatin1Char('\n'), 0, 0);
         HeldMessages& held = Held();
         varnel::MutexLock lock(held.mutex);
-        for (const HeldMessage& message : held.messages) {
-            if (message.category.starts_with("qt.qpa")) {
-                reason = message.text;
-            }
+        const auto first = std::find_if(held.messages.begin(), held.messages.end(),
+                                        [](const HeldMessage& message) {
+                                            return message.category.starts_with("qt.qpa");
+                                        });
+        if (first != held.messages.end()) {
+            reason = first->text;
         }
         problem = "cannot start the toolkit: " + reason.toStdString();
     }
