@@ -19,6 +19,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -123,10 +125,9 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& me
         QString reason = fatal.section(QLatin1Char('\n'), 0, 0);
         HeldMessages& held = Held();
         varnel::MutexLock lock(held.mutex);
-        const auto first = std::find_if(held.messages.begin(), held.messages.end(),
-                                        [](const HeldMessage& message) {
-                                            return message.category.starts_with("qt.qpa");
-                                        });
+        const auto first = std::find_if(
+            held.messages.begin(), held.messages.end(),
+            [](const HeldMessage& message) { return message.category.starts_with("qt.qpa"); });
         if (first != held.messages.end()) {
             reason = first->text;
         }
@@ -213,6 +214,16 @@ void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     PassOn(type, context, message);
 }
 
+// The X library's own report of a broken connection, until Qt puts its handler
+// in place: Xlib would print its text and exit. Qt's handler reports through a
+// warning, taken above.
+int OnXlibConnectionBroke(Display*) {
+    if (std::this_thread::get_id() == g_interfaceThread) {
+        EndWithoutDisplay();
+    }
+    EndWithLine("lost the connection to display " + g_displayName);
+}
+
 } // namespace
 
 void AddDisplayLossStep(std::function<void()> step) {
@@ -228,6 +239,7 @@ ToolkitFailureGuard::ToolkitFailureGuard() {
     g_starting = true;
     g_previousHandler = qInstallMessageHandler(HandleMessage);
     g_previousFilter = QLoggingCategory::installFilter(FilterCategory);
+    XSetIOErrorHandler(OnXlibConnectionBroke);
 }
 
 ToolkitFailureGuard::~ToolkitFailureGuard() {

@@ -30,8 +30,10 @@ bool OffersPlatform(const QJsonObject& metaData, const QString& name) {
     if (!metaData.value(QStringLiteral("IID")).toString().startsWith(kPlatformInterface)) {
         return false;
     }
-    const QJsonArray keys =
-        metaData.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+    const QJsonArray keys = metaData.value(QStringLiteral("MetaData"))
+                                .toObject()
+                                .value(QStringLiteral("Keys"))
+                                .toArray();
     for (const QJsonValue& key : keys) {
         if (key.toString().compare(name, Qt::CaseInsensitive) == 0) {
             return true;

@@ -110,6 +110,13 @@ const NoStartRow kNoStartRows[] = {
      {},
      "varnel: cannot open display $RELAY",
      {Connection::Passed, Connection::Dropped}},
+    // It dies just after it answered the toolkit: the connection breaks inside the toolkit's
+    // start-up, where the X library would print its own text and exit.
+    {"ServerDiesWhileTheToolkitStarts",
+     "$RELAY",
+     {},
+     "varnel: lost the connection to display $RELAY",
+     {Connection::Passed, Connection::Cut, Connection::Dropped}},
 };
 
 std::string Substituted(std::string text, const std::string& relay) {

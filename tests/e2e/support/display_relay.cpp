@@ -20,6 +20,9 @@ constexpr int kFirstNumber = 700;
 constexpr int kLastNumber = 999;
 constexpr std::size_t kMostPassedFds = 16;
 constexpr int kPollMs = 20;
+// A cut connection has its set-up answered and one request: the toolkit is inside its start
+// by then.
+constexpr int kCutAfterAnswers = 2;
 
 std::string SocketPath(int number) {
     return "/tmp/.X11-unix/X" + std::to_string(number);
@@ -97,6 +100,7 @@ struct Relayed {
     int program = -1;
     int server = -1;
     bool held = false;
+    int answersLeft = 0; // closed after that many answers of the server, when it is cut
 };
 
 } // namespace
@@ -189,7 +193,8 @@ void DisplayRelay::Run(std::stop_token stop) {
             const short serverEvents = fds[2 + 2 * i].revents;
             Relayed& r = open[i];
             if ((programEvents != 0 && !RelayOnce(r.program, r.server)) ||
-                (serverEvents != 0 && !RelayOnce(r.server, r.program))) {
+                (serverEvents != 0 && (!RelayOnce(r.server, r.program) ||
+                                       (r.answersLeft > 0 && --r.answersLeft == 0)))) {
                 closePair(r);
             }
         }
@@ -213,7 +218,8 @@ void DisplayRelay::Run(std::stop_token stop) {
             ::close(program);
             continue;
         }
-        open.push_back({program, server, plan == Connection::Held});
+        open.push_back({program, server, plan == Connection::Held,
+                        plan == Connection::Cut ? kCutAfterAnswers : 0});
     }
     for (Relayed& r : open) {
         closePair(r);

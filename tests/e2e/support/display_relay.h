@@ -2,8 +2,9 @@
 // program makes to it is passed on to the real server, or not, as the test planned it one
 // connection at a time. It shows the moments of a display's life that a test cannot catch
 // otherwise: a connection the server has not answered yet (held until the test releases it,
-// so the test knows the program is inside that connection's set-up), and a server that went
-// away between two connections (the later one dropped unanswered).
+// so the test knows the program is inside that connection's set-up), a server that went away
+// between two connections (the later one dropped unanswered), and one that dies just after it
+// took a connection (cut after its first answer).
 #pragma once
 
 #include "deadline.h"
@@ -21,6 +22,7 @@ enum class Connection {
     Passed,  // relayed both ways, passed file descriptors included
     Held,    // nothing is relayed until Release()
     Dropped, // closed at once, before the server has said anything
+    Cut,     // closed once the server has answered the set-up and one request
 };
 
 class DisplayRelay {

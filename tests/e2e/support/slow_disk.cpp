@@ -66,8 +66,7 @@ SlowDisk::SlowDisk(pid_t pid, std::chrono::milliseconds holdPerFsync) {
     if (!PollUntil([&] { return AllThreadsTraced(pid, m_strace); }, After(kAttach),
                    std::chrono::milliseconds(10))) {
         EndChild(m_strace, SIGTERM, kDetach);
-        throw std::runtime_error("strace did not attach to every thread of " +
-                                 std::to_string(pid));
+        throw std::runtime_error("strace did not attach to every thread of " + std::to_string(pid));
     }
 }
 
