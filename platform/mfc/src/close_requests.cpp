@@ -61,7 +61,7 @@ CloseRequestSignals::CloseRequestSignals() {
     const sigset_t closeSignals = CloseSignals();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        // No close request then, but the closeSignals end the process as by default.
+        // No close request then, but the signals end the process as by default.
         pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
         return;
     }
