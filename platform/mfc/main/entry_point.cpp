@@ -10,8 +10,11 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +36,9 @@ void FillClosedStandardDescriptors() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a close request during start-up waits for the
+    // program's handler instead of ending the process.
+    mfc::HoldCloseSignals();
     // A reader of our output that went away must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     win32::RecordInheritedStandardOutput();
@@ -46,19 +52,26 @@ int main(int argc, char** argv) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     }
     // Before the toolkit tries, which would abort the process.
-    if (!mfc::DisplayCanBeOpened()) {
+    if (const std::string problem = mfc::ToolkitStartProblem(); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
         return 1;
     }
 
     int exitCode = 0;
+    mfc::ToolkitFailureGuard toolkitFailures;
     {
-        QApplication application(argc, argv);
+        // The program reads no command line; the toolkit would take options
+        // from it (-platform, -display, -style...), so it gets only the name.
+        char fallbackName[] = "varnel";
+        char* toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+        int toolkitArgc = 1;
+        QApplication application(toolkitArgc, toolkitArgv);
+        toolkitFailures.Started();
         // Dialog units and window sizes are the same on every display.
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
         QApplication::setQuitOnLastWindowClosed(false);
         {
             mfc::CloseRequestSignals closeRequests;
-            mfc::DisplayLossGuard displayLoss;
             exitCode = mfc::RunApplication();
         }
         mfc::DeleteThreads();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace mfc {
@@ -23,6 +24,15 @@ extern "C" void OnCloseSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_writeFd, &byte, 1);
     errno = savedErrno;
+}
+
+sigset_t CloseSignals() {
+    sigset_t closeSignals;
+    sigemptyset(&closeSignals);
+    sigaddset(&closeSignals, SIGINT);
+    sigaddset(&closeSignals, SIGTERM);
+    sigaddset(&closeSignals, SIGHUP);
+    return closeSignals;
 }
 
 void Install(void (*handler)(int)) {
@@ -42,9 +52,17 @@ void Install(void (*handler)(int)) {
 
 } // namespace
 
+void HoldCloseSignals() {
+    const sigset_t closeSignals = CloseSignals();
+    pthread_sigmask(SIG_BLOCK, &closeSignals, nullptr);
+}
+
 CloseRequestSignals::CloseRequestSignals() {
+    const sigset_t closeSignals = CloseSignals();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // No close request then, but the signals end the process as by default.
+        pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
         return;
     }
     m_readFd = fds[0];
@@ -54,13 +72,17 @@ CloseRequestSignals::CloseRequestSignals() {
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                      [this] { Drain(); });
     Install(OnCloseSignal);
+    // A signal held since the start is taken now, by the handler.
+    pthread_sigmask(SIG_UNBLOCK, &closeSignals, nullptr);
 }
 
 CloseRequestSignals::~CloseRequestSignals() {
     if (m_readFd < 0) {
         return;
     }
-    Install(SIG_DFL);
+    // The program is ending already: a request from now on has nothing left
+    // to do, and must not end it halfway.
+    Install(SIG_IGN);
     g_writeFd = -1;
     m_notifier.reset();
     close(m_readFd);

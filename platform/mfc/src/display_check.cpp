@@ -1,37 +1,34 @@
-// The display is tried with xcb, as Qt will, before Qt tries it: Qt's xcb platform aborts
-// the process (a core dump, and advice to reinstall) when it cannot connect.
-#include "mfc/display.h"
-
-#include <QByteArray>
+// The X display is tried with xcb, as Qt's X11 platform will try it, before Qt
+// tries it: Qt aborts the process (a core dump, and advice to reinstall) when
+// it cannot connect, and it also refuses a screen that the server does not
+// have, which a connection alone accepts.
+#include "toolkit_start.h"
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
-namespace mfc {
+namespace mfc::detail {
 
-bool DisplayCanBeOpened() {
-    // Qt 5 on Linux uses X11 unless told otherwise.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb")) {
-        return true;
-    }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (opened) {
-        return true;
-    }
+std::string X11DisplayProblem() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
-        std::fprintf(stderr, "%s: cannot open a display: DISPLAY is not set\n",
-                     program_invocation_short_name);
-    } else {
-        std::fprintf(stderr, "%s: cannot open display %s\n", program_invocation_short_name, name);
+        return "cannot open a display: DISPLAY is not set";
     }
-    return false;
+    // Given somewhere to put the screen number, xcb also checks that the
+    // server has that screen, as Qt does.
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const int error = xcb_connection_has_error(connection);
+    std::string problem;
+    if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        problem = std::string("cannot open display ") + name + ": the server has no screen " +
+                  std::to_string(screen);
+    } else if (error != 0) {
+        problem = std::string("cannot open display ") + name;
+    }
+    xcb_disconnect(connection);
+    return problem;
 }
 
-} // namespace mfc
+} // namespace mfc::detail

@@ -119,6 +119,7 @@ Session::Session(const Scenario& scenario)
       m_colourSize(ImageSize(scenario.sim, "colour", "rgb", {1280, 720})) {
     LaunchOptions options;
     options.program = VARNEL_PROGRAM;
+    options.arguments = scenario.arguments;
     options.workingDirectory = m_cwd.Path();
     options.environment = {{"MV3D_SIM", scenario.sim}, {"MV3D_SIM_LOG", m_logPath.string()}};
     options.withConsole = scenario.console;
@@ -190,6 +191,11 @@ bool Session::ClickSaveButton() {
     const auto area = button ? Geometry(*button) : std::nullopt;
     if (!dialog || !area) {
         return false;
+    }
+    // A row's own display has no window manager to raise the dialog: the button is clicked
+    // where it is on the screen, as the program placed its windows apart.
+    if (m_ownDisplay) {
+        return ClickScreen((area->area.tl() + area->area.br()) / 2);
     }
     const cv::Rect inDialog = area->area - dialog->area.tl();
     return Click(*m_dialog, (inDialog.tl() + inDialog.br()) / 2);

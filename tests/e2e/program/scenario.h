@@ -102,9 +102,10 @@ inline ReadoutCount ExactlyReadouts(std::size_t n) {
 }
 
 struct Scenario {
-    std::string name = {}; // test name: letters, digits and underscores
-    std::string sim = {};  // MV3D_SIM
-    bool console = true;   // false: started with standard output closed
+    std::string name = {};                   // test name: letters, digits and underscores
+    std::string sim = {};                    // MV3D_SIM
+    std::vector<std::string> arguments = {}; // the program's command line after its name
+    bool console = true;                     // false: started with standard output closed
     // true: the program runs on an X server of the row's own, which the row may kill.
     bool ownDisplay = false;
     std::vector<Step> steps = {};

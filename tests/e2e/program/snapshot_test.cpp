@@ -1,7 +1,9 @@
 // Snapshots at the edges of the program's life: a close right after "Save Bmp" still writes
-// both files before the program ends, and a kill while a large snapshot is being written
-// leaves no partial file under a snapshot's name.
+// both files before the program ends, so does a display lost under a backlog on a slow disk,
+// and a kill while a large snapshot is being written leaves no partial file under a
+// snapshot's name.
 #include "scenario.h"
+#include "slow_disk.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,7 +12,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 namespace varnel::e2e {
 namespace {
@@ -95,6 +100,67 @@ TEST(Snapshots, CloseRightAfterSaveStillWritesBothFiles) {
     ASSERT_TRUE(snapshot) << "the files are not whole PNG files";
     EXPECT_EQ(snapshot->colour.size(), session.ColourSize());
     EXPECT_EQ(snapshot->depth.size(), session.DepthSize());
+}
+
+std::vector<std::string> ErrorLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Six saves a second apart on a disk whose every fsync is held 2 s, and the display killed
+// while they are being written: more than 10 s of writing is left, so the program says so,
+// writes every file whole under its name, and only then ends, with status 1.
+TEST(Snapshots, LostDisplayStillWritesEverySnapshotAskedFor) {
+    constexpr int kSaves = 6;
+    const Scenario row{.name = "LostDisplayWhileWriting",
+                       .sim = "fps=30;depth=160x120;colour=320x240",
+                       .ownDisplay = true};
+    Session session(row);
+    const std::string display = std::getenv("DISPLAY");
+    ASSERT_TRUE(session.WaitForDialog(After(20s))) << session.Transcript();
+    Program& program = session.RunningProgram();
+    ASSERT_TRUE(program.WaitForReadouts(3, After(20s))) << session.Transcript();
+    const SlowDisk disk(program.Pid(), 2000ms);
+    for (int save = 0; save < kSaves; ++save) {
+        // Each save just after a second begins: two in one second would be one pair.
+        const std::string second = BaseNameAt(std::chrono::system_clock::now());
+        PollUntil([&] { return BaseNameAt(std::chrono::system_clock::now()) != second; }, After(2s),
+                  5ms);
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(session.ClickSaveButton());
+        ASSERT_TRUE(program.WaitForReadouts(3, After(10s), program.LineCount()))
+            << session.Transcript();
+    }
+    session.Perform(step::KillDisplay{});
+    const auto status = program.WaitForExit(After(60s));
+    ASSERT_TRUE(status) << "still running 60 s after the display went\n" << session.Transcript();
+    EXPECT_EQ(*status, (ExitStatus{.exited = true, .code = 1, .signal = 0}));
+
+    const std::vector<std::string> errors = ErrorLines(program.Errors());
+    static const std::regex kNotice(R"(varnel: still writing snapshots: \d+ left)");
+    ASSERT_EQ(errors.size(), 2u) << session.Transcript();
+    EXPECT_EQ(errors[0], "varnel: lost the connection to display " + display);
+    EXPECT_TRUE(std::regex_match(errors[1], kNotice)) << errors[1];
+
+    // Every pair, whole, and nothing left under a temporary name.
+    const std::vector<std::string> names = AllNames(session.WorkingDirectory());
+    static const std::regex kColourName(R"(\d{6}-\d{6}\.png)");
+    int pairs = 0;
+    for (const std::string& name : names) {
+        EXPECT_FALSE(IsTemporary(name)) << name << " was left being written";
+        EXPECT_TRUE(IsPng(session.WorkingDirectory() / name)) << name << " is not whole";
+        if (std::regex_match(name, kColourName)) {
+            ++pairs;
+            const std::string depth = name.substr(0, name.size() - 4) + "-dep.png";
+            EXPECT_TRUE(std::binary_search(names.begin(), names.end(), depth)) << depth;
+        }
+    }
+    EXPECT_EQ(pairs, kSaves) << session.Transcript();
+    EXPECT_EQ(names.size(), 2u * kSaves) << session.Transcript();
 }
 
 // One program, one save, and a kill at the first sight of the colour file's temporary name.

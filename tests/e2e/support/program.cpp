@@ -81,7 +81,9 @@ Program::Program(const LaunchOptions& options) {
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
-    StringArray argv({options.program.string()});
+    std::vector<std::string> words{options.program.string()};
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    StringArray argv(std::move(words));
     StringArray envp(ChildEnvironment(options));
     const int rc = ::posix_spawn(&m_pid, options.program.c_str(), &actions, &attributes, argv.Get(),
                                  envp.Get());

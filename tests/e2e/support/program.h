@@ -21,6 +21,8 @@ namespace varnel::e2e {
 
 struct LaunchOptions {
     std::filesystem::path program = {};
+    // After the program's name.
+    std::vector<std::string> arguments = {};
     std::filesystem::path workingDirectory = {};
     // Set on top of the inherited environment, from which every MV3D_* variable is removed
     // first so that a developer's own settings do not leak into a scenario. DISPLAY is

@@ -63,4 +63,12 @@ int RunApplication();
 // must bear being run again. Safe during static initialisation.
 void AddTeardownStep(std::function<void()> step);
 
+// A step of the program's own for the end after its display was lost, which
+// never returns from the main window's modal loop: what the program still owes
+// without a display (files being written, say). The steps run in the order
+// added, on the interface thread, once the worker threads are joined, before
+// the process ends with status 1; a step must touch no window. Safe during
+// static initialisation.
+void AddDisplayLossStep(std::function<void()> step);
+
 } // namespace mfc
