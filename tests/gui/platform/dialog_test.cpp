@@ -541,6 +541,7 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
     ASSERT_EQ(AfxGetApp(), &app);
     CTestDlg dlg;
     app.m_pMainWnd = &dlg;
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(platform_test::kDeadline));
     release = false;
     finished = false;
     bool bRanBeforeTheEnd = true;
@@ -562,6 +563,7 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
         });
     };
     EXPECT_EQ(dlg.RunWithDeadline(), -1);
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(0));
     EXPECT_TRUE(finished);
     EXPECT_FALSE(bRanBeforeTheEnd);
     EXPECT_EQ(g_teardown.runs, (std::vector<int>{1, 2}));
@@ -575,7 +577,7 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
     CWinApp app;
     CTestDlg dlg;
     app.m_pMainWnd = &dlg;
-    mfc::testing::SetMainWindowJoinBound(std::chrono::milliseconds(100));
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(100));
     static std::mutex mutex;
     static std::condition_variable released;
     static bool bRelease = false;
@@ -603,7 +605,7 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
         bRelease = true;
     }
     released.notify_all();
-    mfc::testing::SetMainWindowJoinBound(std::chrono::milliseconds(0));
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(0));
     mfc::DeleteThreads();
     EXPECT_EQ(result, -1);
     EXPECT_FALSE(bEndedMeanwhile);
