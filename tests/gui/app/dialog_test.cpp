@@ -147,14 +147,6 @@ protected:
     std::chrono::steady_clock::time_point m_tEnded;
 };
 
-// Runs the interface thread's events for `length`.
-void HandleEventsFor(std::chrono::milliseconds length) {
-    QElapsedTimer clock;
-    clock.start();
-    varnel::test::ProcessEventsUntil([&] { return clock.elapsed() >= length.count(); },
-                                     varnel::test::After(length + std::chrono::seconds(1)));
-}
-
 // A close request with a streaming camera whose stop stalls: the dialog stays
 // open across several ticks of its shutdown timer while the worker is still
 // stopping, and ends only once the camera has been released. Ticks before the
@@ -166,7 +158,9 @@ TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
     std::vector<win32::testing::TimerRecord> timersWhileStopping;
     const INT_PTR result = RunDialog(dlg, [&] {
         // Three ticks of the shutdown timer pass with frames streaming.
-        HandleEventsFor(std::chrono::milliseconds(1600));
+        QElapsedTimer clock;
+        clock.start();
+        WaitUntil([&] { return clock.elapsed() > 1600; });
         EXPECT_EQ(dlg.m_nExitCount.load(), 0);
         EXPECT_EQ(dlg.m_bRunning.load(), 1);
 
@@ -174,7 +168,8 @@ TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
         EXPECT_EQ(dlg.m_nExitCount.load(), 1);
         EXPECT_EQ(dlg.m_bRunning.load(), 0);
         // Three more while the worker is inside its stop.
-        HandleEventsFor(std::chrono::milliseconds(1600));
+        clock.restart();
+        WaitUntil([&] { return clock.elapsed() > 1600; });
         timersWhileStopping = win32::testing::TimersOf(dlg.m_hWnd);
         bStillStopping = !Called("Stop 0");
     });
@@ -225,7 +220,9 @@ TEST_F(MainDialogTest, RepeatedCloseRequestIsCountedOnce) {
         dlg.SendMessage(WM_CLOSE);
         EXPECT_EQ(dlg.m_nExitCount.load(), 1);
         // Two ticks of the shutdown timer while the worker is still stopping.
-        HandleEventsFor(std::chrono::milliseconds(1100));
+        QElapsedTimer clock;
+        clock.start();
+        WaitUntil([&] { return clock.elapsed() > 1100; });
         EXPECT_EQ(dlg.m_nExitCount.load(), 1);
         EXPECT_FALSE(Called("Release 0"));
         timersWhileStopping = win32::testing::TimersOf(dlg.m_hWnd);
