@@ -30,9 +30,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace win32::testing {
+// For the failure messages.
+void PrintTo(const TimerRecord& timer, std::ostream* os) {
+    *os << "{timer " << timer.id << " every " << timer.elapseMs << " ms}";
+}
+} // namespace win32::testing
 
 namespace {
 
