@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::uint32_t kDeviceTypeMask = MV3D_DEVICE_NETWORK | MV3D_DEVICE_USB;
-constexpr std::uint32_t kFetchTimeoutMs = 5000;
 
 std::atomic<const char*> g_pszPendingCall{nullptr};
 

@@ -8,6 +8,14 @@ add_library(varnel_warnings INTERFACE)
 target_compile_options(varnel_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor $<$<BOOL:${VARNEL_WERROR}>:-Werror>)
 
+# The system code declares the framework's virtual functions `virtual` without
+# `override`, as on the platform, and the modern code with `override`: a class
+# that mixes both has one of them wrong. Only clang sees it; its tree fails on
+# it whatever VARNEL_WERROR says.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(varnel_warnings INTERFACE -Werror=inconsistent-missing-override)
+endif()
+
 # VARNEL_THREAD_SAFETY=ON (clang only) adds clang's thread-safety analysis:
 # state declared guarded by an annotated mutex (platform/sync) is checked at
 # every access. Our trees make its findings errors like every other warning.

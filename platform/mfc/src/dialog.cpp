@@ -71,7 +71,10 @@ void CDialog::OnCancel() {
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) {
-        EndDialog(IDCANCEL);
+        // As the Cancel button's click, so that OnCancel decides whether the
+        // dialog ends. Posted: the close request's own handling finishes first.
+        PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(m_hWnd, IDCANCEL)));
         return 0;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);

@@ -8,6 +8,7 @@
 
 #include "sync/annotated_mutex.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,11 +20,10 @@
 namespace mfc {
 namespace {
 
-// A worker notices the end within one wait of its own: a camera fetch gives
-// up after 5000 ms. The margin covers the stop, close and release after it.
-constexpr std::chrono::milliseconds kDefaultJoinBound{5000 + 2000};
-
-std::atomic<std::chrono::milliseconds::rep> g_joinBoundMs{kDefaultJoinBound.count()};
+// How long a worker may take to end is the program's to know; until it says,
+// nothing is waited for, as on the platform, and every thread still running is
+// named.
+std::atomic<std::chrono::milliseconds::rep> g_joinBoundMs{0};
 
 // The kernel's name of the thread ("comm"), for the report.
 std::string ThreadName(DWORD tid) {
@@ -84,11 +84,12 @@ void EndMainWindow() {
 
 } // namespace detail
 
-namespace testing {
-
 void SetMainWindowJoinBound(std::chrono::milliseconds bound) {
-    g_joinBoundMs = bound.count() > 0 ? bound.count() : kDefaultJoinBound.count();
+    g_joinBoundMs = std::max(bound.count(), std::chrono::milliseconds::rep{0});
 }
 
-} // namespace testing
+std::chrono::milliseconds MainWindowJoinBound() {
+    return std::chrono::milliseconds(g_joinBoundMs.load());
+}
+
 } // namespace mfc

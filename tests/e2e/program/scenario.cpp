@@ -371,9 +371,14 @@ void Session::Do(const step::Signal& sig) {
     m_program->Signal(sig.signo);
 }
 
-void Session::Do(const step::ExpectDialogOpen&) {
-    const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
-    EXPECT_TRUE(geometry && geometry->viewable) << "the dialog has gone";
+void Session::Do(const step::ExpectDialogOpen& e) {
+    const bool gone = PollUntil(
+        [&] {
+            const auto geometry = m_dialog ? Geometry(*m_dialog) : std::nullopt;
+            return !geometry || !geometry->viewable;
+        },
+        After(e.during), std::chrono::milliseconds(100));
+    EXPECT_FALSE(gone) << "the dialog went within " << e.during.count() << " ms";
 }
 
 void Session::Do(const step::Pause& pause) {

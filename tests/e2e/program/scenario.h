@@ -63,7 +63,10 @@ struct UnlockWorkingDirectory {}; // snapshots can be written again
 struct Signal {
     int signo = 0;
 };
-struct ExpectDialogOpen {}; // the dialog is still on the screen
+struct ExpectDialogOpen { // the dialog stays on the screen throughout
+    // Over two ticks of its shutdown timer, either of which could end it.
+    std::chrono::milliseconds during{1200};
+};
 struct WaitImageWindows {}; // until "main" and "dep" are both on the screen, image-sized
 struct WaitErrorLine {      // until standard error holds this line ("$DISPLAY" as below)
     std::string line;

@@ -55,7 +55,7 @@ const Scenario kRows[] = {
      .readouts = SomeReadouts(),
      .calls = StreamingCalls()},
     {.name = "RepeatedCloseCountedOnce",
-     .sim = std::string(kLight) + ";delay=Stop:1500",
+     .sim = std::string(kLight) + ";delay=Stop:2500",
      .steps = {step::WaitReadouts{3}, step::Close{}, step::Close{}, step::WaitLine{kStop},
                step::Close{}, step::ExpectDialogOpen{}},
      .lines = kStreamed,

@@ -30,7 +30,7 @@ Scenario StallDuringStartup(const std::string& call, Step reachedTheCall) {
 // not end the dialog before the worker has released the library.
 Scenario StallDuringShutdown(const std::string& call) {
     return {.name = call + "StallsRepeatedCloseDuringIt",
-            .sim = "delay=" + call + ":2000" + kLight,
+            .sim = "delay=" + call + ":2500" + kLight,
             .steps = {step::WaitReadouts{3}, step::Close{}, step::WaitLine{kStop}, step::Close{},
                       step::ExpectDialogOpen{}},
             .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},

@@ -53,7 +53,7 @@ const Scenario kRows[] = {
     SignalAsClose("HangupSignalClosesLikeTheCloseBox", SIGHUP),
     // A second signal while the worker is stopping must not skip the release.
     {.name = "SecondSignalDuringShutdownStillReleases",
-     .sim = std::string("delay=Stop:1500") + kLight,
+     .sim = std::string("delay=Stop:2500") + kLight,
      .steps = {step::WaitReadouts{3}, step::Signal{SIGINT}, step::WaitLine{kStop},
                step::Signal{SIGTERM}, step::Signal{SIGINT}, step::ExpectDialogOpen{}},
      .lines = kStreamed,

@@ -3,6 +3,8 @@
 // arrive as.
 #include "varnel_dlg.h"
 
+#include "acquisition_worker.h"
+
 #include "presentation/snapshot.h"
 
 #include "resource.h"
@@ -28,9 +30,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace win32::testing {
+// For the failure messages.
+void PrintTo(const TimerRecord& timer, std::ostream* os) {
+    *os << "{timer " << timer.id << " every " << timer.elapseMs << " ms}";
+}
+} // namespace win32::testing
 
 namespace {
 
@@ -39,6 +49,11 @@ class CTestApp : public CWinApp {};
 CTestApp g_testApp;
 
 constexpr int kDeadlineMs = 20000;
+// How long the end of the main window waits for the worker here: the worker's
+// last steps after its exit is counted (a post and a return) take far less,
+// while a dialog that ended before its worker released the camera is seen
+// rather than waited out.
+constexpr std::chrono::milliseconds kWorkerTail{500};
 // What DoModal gives when the guard ended a dialog whose handshake never completed.
 constexpr INT_PTR kStuck = -99;
 // What DoModal gives when the quit message ended it.
@@ -54,8 +69,11 @@ protected:
         std::filesystem::current_path(m_dir);
         setenv("MV3D_SIM_LOG", (m_dir / "calls.log").c_str(), 1);
         Configure("fps=30;depth=160x120;colour=160x120");
+        ProgramJoinBound();
+        mfc::SetMainWindowJoinBound(kWorkerTail);
     }
     void TearDown() override {
+        mfc::SetMainWindowJoinBound(ProgramJoinBound());
         std::filesystem::current_path(m_previousDir);
         std::filesystem::remove_all(m_dir);
         unsetenv("MV3D_SIM");
@@ -63,6 +81,12 @@ protected:
     }
 
     static void Configure(const std::string& sim) { setenv("MV3D_SIM", sim.c_str(), 1); }
+
+    // The bound the program's start set (read once, before any test changes it).
+    static std::chrono::milliseconds ProgramJoinBound() {
+        static const std::chrono::milliseconds bound = mfc::MainWindowJoinBound();
+        return bound;
+    }
 
     // Runs the dialog modally; `script` runs once its window is up. A guard
     // ends the dialog with kStuck if the handshake never completes.
@@ -88,9 +112,21 @@ protected:
         QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(kStuck); });
         guard.start(kDeadlineMs);
         const INT_PTR result = dlg.DoModal();
+        m_tEnded = std::chrono::steady_clock::now();
         // The quit message goes on to the enclosing loop; there is none here.
         win32::testing::DiscardQuitMessage();
         g_testApp.m_pMainWnd = nullptr;
+        CWinThread* pWorker = dlg.m_pWorkerThread;
+        m_bWorkerOutlivedTheDialog = pWorker != nullptr && !pWorker->HasEnded();
+        if (!m_bEarlyEndExpected) {
+            EXPECT_FALSE(m_bWorkerOutlivedTheDialog)
+                << "the dialog ended while its worker still ran (the camera may still be open)";
+        }
+        if (m_bWorkerOutlivedTheDialog) {
+            // It still uses the dialog: tell it to end, and wait for it.
+            dlg.m_bRunning = 0;
+            EXPECT_TRUE(pWorker->JoinFor(std::chrono::milliseconds(kDeadlineMs)));
+        }
         return result;
     }
 
@@ -112,13 +148,22 @@ protected:
 
     std::filesystem::path m_dir;
     std::filesystem::path m_previousDir;
+    // Set by a test whose dialog is meant to end before its worker.
+    bool m_bEarlyEndExpected = false;
+    // What RunDialog saw when DoModal returned.
+    bool m_bWorkerOutlivedTheDialog = false;
+    std::chrono::steady_clock::time_point m_tEnded;
 };
 
-// A close request with a streaming camera: the worker releases everything
-// before the dialog ends, and ticks before the request change nothing.
+// A close request with a streaming camera whose stop stalls: the dialog stays
+// open across several ticks of its shutdown timer while the worker is still
+// stopping, and ends only once the camera has been released. Ticks before the
+// request change nothing.
 TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
+    Configure("fps=30;depth=160x120;colour=160x120;delay=Stop:2500");
     CVarnelDlg dlg;
-    bool bReleasedBeforeEnd = false;
+    bool bStillStopping = false;
+    std::vector<win32::testing::TimerRecord> timersWhileStopping;
     const INT_PTR result = RunDialog(dlg, [&] {
         // Three ticks of the shutdown timer pass with frames streaming.
         QElapsedTimer clock;
@@ -130,13 +175,18 @@ TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
         dlg.SendMessage(WM_CLOSE);
         EXPECT_EQ(dlg.m_nExitCount.load(), 1);
         EXPECT_EQ(dlg.m_bRunning.load(), 0);
-        WaitUntil([&] { return dlg.m_nExitCount.load() == 2; });
-        bReleasedBeforeEnd = Called("Release 0");
+        // Three more while the worker is inside its stop.
+        clock.restart();
+        WaitUntil([&] { return clock.elapsed() > 1600; });
+        timersWhileStopping = win32::testing::TimersOf(dlg.m_hWnd);
+        bStillStopping = !Called("Stop 0");
     });
+    ASSERT_TRUE(bStillStopping) << "the stop had returned already: nothing was checked";
+    EXPECT_EQ(timersWhileStopping, (std::vector<win32::testing::TimerRecord>{{1, 500}}))
+        << "the dialog ended (its shutdown timer was stopped) while the worker was stopping";
     EXPECT_EQ(result, kQuit);
-    EXPECT_TRUE(bReleasedBeforeEnd);
     EXPECT_EQ(dlg.m_nExitCount.load(), 2);
-    EXPECT_THAT(Calls(), testing::Contains("Stop 0"));
+    EXPECT_TRUE(Called("Release 0"));
 }
 
 // The image windows the frames opened are gone once the main dialog has
@@ -168,16 +218,25 @@ TEST_F(MainDialogTest, ImageWindowsAreGoneWhenTheDialogHasEnded) {
 // A second close request while the worker is still stopping is not counted:
 // the dialog must stay until the worker's own exit report.
 TEST_F(MainDialogTest, RepeatedCloseRequestIsCountedOnce) {
-    Configure("fps=30;depth=160x120;colour=160x120;delay=Stop:1500");
+    Configure("fps=30;depth=160x120;colour=160x120;delay=Stop:2000");
     CVarnelDlg dlg;
+    std::vector<win32::testing::TimerRecord> timersWhileStopping;
     const INT_PTR result = RunDialog(dlg, [&] {
         ASSERT_TRUE(WaitUntil([&] { return Called("Start 0"); }));
         dlg.SendMessage(WM_CLOSE);
         dlg.SendMessage(WM_CLOSE);
         dlg.SendMessage(WM_CLOSE);
         EXPECT_EQ(dlg.m_nExitCount.load(), 1);
+        // Two ticks of the shutdown timer while the worker is still stopping.
+        QElapsedTimer clock;
+        clock.start();
+        WaitUntil([&] { return clock.elapsed() > 1100; });
+        EXPECT_EQ(dlg.m_nExitCount.load(), 1);
         EXPECT_FALSE(Called("Release 0"));
+        timersWhileStopping = win32::testing::TimersOf(dlg.m_hWnd);
     });
+    EXPECT_EQ(timersWhileStopping, (std::vector<win32::testing::TimerRecord>{{1, 500}}))
+        << "a repeated close request ended the dialog";
     EXPECT_EQ(result, kQuit);
     EXPECT_TRUE(Called("Release 0"));
 }
@@ -202,16 +261,58 @@ TEST_F(MainDialogTest, EnterAndEscapeDoNotEndTheDialog) {
 }
 
 // The worker ended on its own (no camera could be opened): its exit is
-// already counted, and the first close request ends the dialog.
+// already counted, and the first close request ends the dialog, whether the
+// shutdown timer runs or could be started neither at the start nor at the
+// request (then the request itself is all that is left to end it).
 TEST_F(MainDialogTest, CloseAfterTheWorkerFailedEndsAtOnce) {
-    Configure("fail=OpenDevice");
+    for (const int nTimerFailures : {0, 2}) {
+        SCOPED_TRACE(std::to_string(nTimerFailures) + " shutdown timers refused");
+        Configure("fail=OpenDevice");
+        for (int i = 0; i < nTimerFailures; ++i) {
+            win32::testing::FailNextSetTimer();
+        }
+        std::filesystem::remove(m_dir / "calls.log");
+        CVarnelDlg dlg;
+        const INT_PTR result = RunDialog(dlg, [&] {
+            ASSERT_TRUE(WaitUntil([&] { return dlg.m_nExitCount.load() == 1; }));
+            dlg.SendMessage(WM_CLOSE);
+        });
+        EXPECT_EQ(result, kQuit) << "the close request did not end the dialog";
+        EXPECT_EQ(dlg.m_nExitCount.load(), 2);
+        EXPECT_TRUE(Called("Release 0"));
+    }
+}
+
+// The dialog ended by other means than its handshake (here directly, at the
+// close request) while the worker is stuck in a camera call far longer than it
+// can take to end: the end of the main window waits for it as long as the
+// program set, at least one fetch, then names it on standard error and goes on
+// without it rather than wait for the call.
+TEST_F(MainDialogTest, WorkerStuckInACallIsWaitedForOnlyAsLongAsItCanTakeToEnd) {
+    constexpr std::chrono::milliseconds kStall{11000};
+    Configure("fps=30;depth=160x120;colour=160x120;delay=FetchFrame:" +
+              std::to_string(kStall.count()));
+    mfc::SetMainWindowJoinBound(ProgramJoinBound());
+    m_bEarlyEndExpected = true;
     CVarnelDlg dlg;
-    const INT_PTR result = RunDialog(dlg, [&] {
-        ASSERT_TRUE(WaitUntil([&] { return dlg.m_nExitCount.load() == 1; }));
+    std::chrono::steady_clock::time_point tClosed;
+    testing::internal::CaptureStderr();
+    RunDialog(dlg, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return Called("Start 0"); }));
         dlg.SendMessage(WM_CLOSE);
+        tClosed = std::chrono::steady_clock::now();
+        dlg.EndDialog(IDCANCEL);
     });
-    EXPECT_EQ(result, kQuit);
-    EXPECT_EQ(dlg.m_nExitCount.load(), 2);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(m_tEnded - tClosed);
+    EXPECT_TRUE(m_bWorkerOutlivedTheDialog)
+        << "the end waited " << waited.count() << " ms, until the stuck call returned";
+    EXPECT_GE(waited.count(), kFetchTimeoutMs) << "the end did not wait for one fetch";
+    ASSERT_NE(dlg.m_pWorkerThread, nullptr);
+    EXPECT_THAT(errors, testing::HasSubstr(
+                            "thread " + std::to_string(dlg.m_pWorkerThread->m_nThreadID) + " ("));
+    // Once the call has returned, the worker still releases what it acquired.
+    EXPECT_TRUE(Called("Release 0"));
 }
 
 // No worker could be started: the dialog counts the worker's exit itself, so

@@ -60,6 +60,7 @@ public:
     std::vector<Message> m_log;
     LPARAM m_lastCommandFrom = 0;
     bool m_bDefaults = false;
+    bool m_bCancelEnds = true; // with the defaults: OnCancel ends the dialog
     std::function<void(CTestDlg&)> m_onInit;
     HICON m_hPaintIcon = nullptr;
     bool m_bLogPaint = false; // paint events come whenever Qt repaints
@@ -95,7 +96,7 @@ protected:
     }
     virtual void OnCancel() {
         m_log.push_back({WM_COMMAND, static_cast<WPARAM>(IDCANCEL)});
-        if (m_bDefaults) {
+        if (m_bDefaults && m_bCancelEnds) {
             CDialogEx::OnCancel();
         }
     }
@@ -173,18 +174,28 @@ struct InputCase {
     std::function<void(QWidget& window)> act;
     Message expected;
     INT_PTR endedByDefault; // DoModal's result when the default handling runs
+    // What the handlers see when the default handling runs.
+    std::vector<Message> handledByDefault;
 };
 
+const Message kCancelCommand{WM_COMMAND, static_cast<WPARAM>(IDCANCEL)};
+
 const InputCase kInputCases[] = {
-    {"close box", [](QWidget& window) { window.close(); }, {WM_CLOSE, 0}, IDCANCEL},
+    {"close box",
+     [](QWidget& window) { window.close(); },
+     {WM_CLOSE, 0},
+     IDCANCEL,
+     {{WM_CLOSE, 0}, kCancelCommand}}, // the close request becomes the Cancel command
     {"Enter",
      [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Return); },
      {WM_COMMAND, static_cast<WPARAM>(IDOK)},
-     IDOK},
+     IDOK,
+     {{WM_COMMAND, static_cast<WPARAM>(IDOK)}}},
     {"Escape",
      [](QWidget& window) { QTest::keyClick(&window, Qt::Key_Escape); },
-     {WM_COMMAND, static_cast<WPARAM>(IDCANCEL)},
-     IDCANCEL},
+     kCancelCommand,
+     IDCANCEL,
+     {kCancelCommand}},
 };
 
 // Without the default handling, the window stays open after each of them.
@@ -218,8 +229,30 @@ TEST_F(DialogTest, DefaultHandlingEndsTheDialog) {
             QTimer::singleShot(0, [&] { c.act(*window); });
         };
         EXPECT_EQ(dlg.RunWithDeadline(), c.endedByDefault);
-        EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}, c.expected}));
+        std::vector<Message> expected{{WM_INITDIALOG, 0}};
+        expected.insert(expected.end(), c.handledByDefault.begin(), c.handledByDefault.end());
+        EXPECT_EQ(dlg.m_log, expected);
     }
+}
+
+// The default handling of the close request leaves the end to OnCancel: one
+// that does not end the dialog keeps it open.
+TEST_F(DialogTest, DefaultCloseHandlingLeavesTheEndToOnCancel) {
+    CTestDlg dlg;
+    dlg.m_bDefaults = true;
+    dlg.m_bCancelEnds = false;
+    bool visibleAfter = false;
+    dlg.m_onInit = [&](CTestDlg& self) {
+        QTimer::singleShot(0, [&] {
+            self.Window()->close();
+            visibleAfter = platform_test::PumpUntil([&] { return self.m_log.size() == 3; }) &&
+                           self.Window()->isVisible();
+            PostQuitMessage(0);
+        });
+    };
+    EXPECT_EQ(dlg.RunWithDeadline(), -1) << "the close request ended the dialog";
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}, {WM_CLOSE, 0}, kCancelCommand}));
 }
 
 TEST_F(DialogTest, ButtonClickArrivesAsCommandFromTheButton) {
@@ -291,10 +324,11 @@ TEST_F(DialogTest, TemplateGivesCaptionsVisibilityAndPixelGeometry) {
                 }
             }
             ASSERT_NE(firstTabStop, nullptr);
-            EXPECT_TRUE(
-                win32::WidgetFromHandle(GetDlgItem(self.m_hWnd, static_cast<int>(firstTabStop->id)))
-                    ->hasFocus() ||
-                !window->isActiveWindow());
+            // The window is never active offscreen: its focus child is the
+            // one that takes the keys once it is.
+            EXPECT_EQ(window->focusWidget(), win32::WidgetFromHandle(GetDlgItem(
+                                                 self.m_hWnd, static_cast<int>(firstTabStop->id))))
+                << "the first visible tab stop does not have the focus";
             PostQuitMessage(0);
         });
     };
@@ -417,7 +451,8 @@ TEST_F(DialogTest, CrossThreadSendReachesTheMapDuringTheModalLoop) {
     EXPECT_EQ(dlg.RunWithDeadline(), IDCANCEL);
     sender.join();
     EXPECT_EQ(result.load(), 42);
-    EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}, {WM_USER, 21}, {WM_CLOSE, 0}}));
+    EXPECT_EQ(dlg.m_log, (std::vector<Message>{
+                             {WM_INITDIALOG, 0}, {WM_USER, 21}, {WM_CLOSE, 0}, kCancelCommand}));
 }
 
 HICON SolidIcon(QColor colour) {
@@ -541,6 +576,7 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
     ASSERT_EQ(AfxGetApp(), &app);
     CTestDlg dlg;
     app.m_pMainWnd = &dlg;
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(platform_test::kDeadline));
     release = false;
     finished = false;
     bool bRanBeforeTheEnd = true;
@@ -562,6 +598,7 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
         });
     };
     EXPECT_EQ(dlg.RunWithDeadline(), -1);
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(0));
     EXPECT_TRUE(finished);
     EXPECT_FALSE(bRanBeforeTheEnd);
     EXPECT_EQ(g_teardown.runs, (std::vector<int>{1, 2}));
@@ -575,7 +612,7 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
     CWinApp app;
     CTestDlg dlg;
     app.m_pMainWnd = &dlg;
-    mfc::testing::SetMainWindowJoinBound(std::chrono::milliseconds(100));
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(100));
     static std::mutex mutex;
     static std::condition_variable released;
     static bool bRelease = false;
@@ -603,7 +640,7 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
         bRelease = true;
     }
     released.notify_all();
-    mfc::testing::SetMainWindowJoinBound(std::chrono::milliseconds(0));
+    mfc::SetMainWindowJoinBound(std::chrono::milliseconds(0));
     mfc::DeleteThreads();
     EXPECT_EQ(result, -1);
     EXPECT_FALSE(bEndedMeanwhile);

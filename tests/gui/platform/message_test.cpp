@@ -10,6 +10,9 @@
 #include <opencv2/highgui.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -55,9 +58,14 @@ private:
     std::vector<Handled> m_log;
 };
 
-// A sender thread whose results are read back with a bounded wait.
+// A sender thread whose results are read back with a bounded wait. It is
+// detached, so that a send never answered fails its test instead of holding
+// it up in the result's destructor.
 std::future<LRESULT> SendFromWorker(HWND hwnd, UINT message, WPARAM wParam) {
-    return std::async(std::launch::async, [=] { return SendMessageW(hwnd, message, wParam, 0); });
+    std::packaged_task<LRESULT()> send([=] { return SendMessageW(hwnd, message, wParam, 0); });
+    std::future<LRESULT> result = send.get_future();
+    std::thread(std::move(send)).detach();
+    return result;
 }
 
 bool Finishes(std::future<LRESULT>& result) {
@@ -387,6 +395,52 @@ TEST(QuitMessage, WaitsForAMessagePostedBeforeIt) {
     EXPECT_EQ(window.Log(), expected);
 }
 
+// A message that arrives after the quit message was posted, but before a loop
+// has retrieved it, is still handled first: posted by a handler of the loop,
+// or sent from another thread.
+TEST(QuitMessage, WaitsForAMessageThatArrivesAfterItBeforeItIsRetrieved) {
+    enum class Arrival { PostedByAHandler, SentFromAnotherThread };
+    for (const Arrival arrival : {Arrival::PostedByAHandler, Arrival::SentFromAnotherThread}) {
+        SCOPED_TRACE(arrival == Arrival::PostedByAHandler ? "posted by a handler"
+                                                          : "sent from another thread");
+        RecordingWindow window;
+        win32::ModalLoop loop;
+        std::vector<bool> handledInTheLoop;
+        std::future<LRESULT> sent;
+        window.m_reply = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+            handledInTheLoop.push_back(loop.IsRunning());
+            if (message != WM_USER) {
+                return 0;
+            }
+            // The loop's look at the quit message is queued by now: what
+            // arrives here comes behind it.
+            if (arrival == Arrival::PostedByAHandler) {
+                PostMessageW(window.Handle(), WM_USER + 1, 0, 0);
+            } else {
+                sent = SendFromWorker(window.Handle(), WM_USER + 1, 0);
+                EXPECT_TRUE(WaitWithoutPumping(
+                    [&] { return win32::testing::PendingSendCount(window.Handle()) == 1; }));
+            }
+            return 0;
+        };
+        ASSERT_EQ(PostMessageW(window.Handle(), WM_USER, 0, 0), TRUE);
+        PostQuitMessage(0);
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&] { loop.End(-99); });
+        guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+        EXPECT_EQ(loop.Run(), -1);
+        win32::testing::DiscardQuitMessage();
+        // What the loop left is handled now, so that no sender is left waiting.
+        EXPECT_TRUE(PumpUntil([&] { return window.Log().size() >= 2; }));
+        if (sent.valid()) {
+            ASSERT_TRUE(Finishes(sent));
+        }
+        EXPECT_EQ(window.Log(), (std::vector<Handled>{{WM_USER, 0, true}, {WM_USER + 1, 0, true}}));
+        EXPECT_EQ(handledInTheLoop, (std::vector<bool>{true, true}))
+            << "the quit message ended the loop before the message that arrived after it";
+    }
+}
+
 TEST(PostMessage, QueuesForTheWindowThreadInOrderAndReturnsAtOnce) {
     RecordingWindow window;
     std::thread poster([&] {
@@ -439,6 +493,22 @@ TEST(SendMessage, WaitingSenderHandlesSendsToItsOwnWindows) {
         hereGot = SendMessageW(thereHandle.load(), WM_USER, 20, 0);
         return static_cast<LRESULT>(wParam) + 1;
     };
+    // Should neither wait serve its own window, both threads wait for each
+    // other for good and no call can free them: the process ends with a
+    // message instead of hanging.
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool bDone = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(doneMutex);
+        if (!doneSignal.wait_for(lock, platform_test::kDeadline, [&] { return bDone; })) {
+            std::fputs("SendMessage.WaitingSenderHandlesSendsToItsOwnWindows: the two sends "
+                       "still wait for each other; a waiting sender did not handle the send "
+                       "to its own window\n",
+                       stderr);
+            std::abort();
+        }
+    });
     std::atomic<LRESULT> thereGot{0};
     std::atomic<bool> returned{false};
     std::thread other([&] {
@@ -454,6 +524,12 @@ TEST(SendMessage, WaitingSenderHandlesSendsToItsOwnWindows) {
         win32::DestroyWindowHandle(here.Handle()); // frees the other thread
     }
     other.join();
+    {
+        std::lock_guard lock(doneMutex);
+        bDone = true;
+    }
+    doneSignal.notify_one();
+    watchdog.join();
     ASSERT_TRUE(bothReturned);
     EXPECT_EQ(hereGot, 40);
     EXPECT_EQ(thereGot.load(), 11);

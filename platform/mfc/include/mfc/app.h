@@ -6,6 +6,7 @@
 #include "mfc/cmd_target.h"
 #include "win32/tchar.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -70,5 +71,12 @@ void AddTeardownStep(std::function<void()> step);
 // the process ends with status 1; a step must touch no window. Safe during
 // static initialisation.
 void AddDisplayLossStep(std::function<void()> step);
+
+// How long the end of the main window waits for the worker threads before it
+// names those still running on standard error and goes on without them: the
+// longest a worker of the program takes to end once told to. 0 (the default)
+// waits for none. Safe during static initialisation.
+void SetMainWindowJoinBound(std::chrono::milliseconds bound);
+std::chrono::milliseconds MainWindowJoinBound();
 
 } // namespace mfc

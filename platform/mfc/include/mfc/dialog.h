@@ -31,7 +31,8 @@ public:
     virtual void OnOK();     // ends the dialog with IDOK
     virtual void OnCancel(); // ends the dialog with IDCANCEL
 
-    // WM_CLOSE ends the dialog with IDCANCEL.
+    // WM_CLOSE posts the IDCANCEL command, as from the Cancel button: OnCancel
+    // decides whether the dialog ends.
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:

@@ -77,9 +77,6 @@ void DeleteThreads();
 namespace testing {
 // The next AfxBeginThread call fails (returns null and starts nothing).
 void FailNextBeginThread();
-// Replaces how long the end of the main window waits for the threads (7000 ms:
-// one camera fetch timeout and a margin); zero restores that default.
-void SetMainWindowJoinBound(std::chrono::milliseconds bound);
 } // namespace testing
 
 } // namespace mfc
