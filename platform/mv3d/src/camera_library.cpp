@@ -74,7 +74,7 @@ int CameraLibrary::Initialize() {
     if (!m_config.source.empty()) {
         RecordingResult loaded = ListRecording(m_config.source);
         if (!loaded.recording) {
-            std::fprintf(stderr, "MV3D_SIM: source=%s: %s\n", m_config.source.c_str(),
+            std::fprintf(stderr, "MV3D_SIM: source=%s: %s\n", Quoted(m_config.source).c_str(),
                          loaded.error.c_str());
             return MV3D_E_CONFIG;
         }
