@@ -87,7 +87,7 @@ Recording::Recording(Size depthSize, Size colourSize, std::vector<Pair> pairs)
       m_broken(m_pairs.size(), false) {}
 
 bool Recording::MarkBroken(std::size_t i) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (m_broken[i]) {
         return false;
     }
@@ -97,12 +97,12 @@ bool Recording::MarkBroken(std::size_t i) {
 }
 
 bool Recording::IsBroken(std::size_t i) const {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     return m_broken[i];
 }
 
 bool Recording::AllBroken() const {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     return m_brokenCount == m_pairs.size();
 }
 
