@@ -184,8 +184,12 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
         names.push_back(cv::format("240307-0905%02d.png", i));
     }
     const bool bFinished = FinishSnapshots();
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(bFinished);
+    // A slow machine may take long enough over the files held to say so.
+    std::erase_if(lines, [](const std::string& line) {
+        return line.rfind("varnel: still writing snapshots: ", 0) == 0;
+    });
 
     // Whatever the writer held room for is written; the first requests always fit.
     std::size_t nWritten = 0;
@@ -275,8 +279,11 @@ TEST_F(RefusedSnapshotTest, ASaveOfANameStillWaitingReplacesItsFiles) {
     }
     save(3, newer, newer);
     const bool bFinished = FinishSnapshots();
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(bFinished);
+    std::erase_if(lines, [](const std::string& line) {
+        return line.rfind("varnel: still writing snapshots: ", 0) == 0; // a slow machine
+    });
     EXPECT_TRUE(lines.empty()) << lines.front();
     for (const char* name : {"240307-090503.png", "240307-090503-dep.png"}) {
         const cv::Mat written = cv::imread((folder.Path() / name).string(), cv::IMREAD_UNCHANGED);
