@@ -56,8 +56,10 @@ void RunWithLibrary(HWND hWnd, const std::atomic<int>& bRunning) {
         printf("ERR RGBD_GetSDKVersion()\n");
         return;
     }
-    printf("DLL: %d.%d.%d\n", static_cast<int>(version.major), static_cast<int>(version.minor),
-           static_cast<int>(version.revision));
+    // The fields are unsigned: "%d" would show a value above INT_MAX as a
+    // negative number the library never gave.
+    printf("DLL: %u.%u.%u\n", unsigned{version.major}, unsigned{version.minor},
+           unsigned{version.revision});
 
     std::uint32_t nDeviceCount = 0;
     if (LibraryCall("MV3D_RGBD_GetDeviceNumber", MV3D_RGBD_GetDeviceNumber, kDeviceTypeMask,

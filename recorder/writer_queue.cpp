@@ -66,7 +66,7 @@ bool WriterQueue::TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const 
 
 void WriterQueue::Finish() {
     m_writer.Drain(kDrainLimit);
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (m_failedPaths.empty()) {
         return;
     }
@@ -102,7 +102,7 @@ std::uint64_t WriterQueue::WrittenCount() const {
         unfinished.insert(FileNameOf(path));
     }
     {
-        std::lock_guard lock(m_mutex);
+        varnel::MutexLock lock(m_mutex);
         for (const std::string& path : m_failedPaths) {
             unfinished.insert(FileNameOf(path));
         }
@@ -111,7 +111,7 @@ std::uint64_t WriterQueue::WrittenCount() const {
 }
 
 std::optional<WriteFailure> WriterQueue::Failure() const {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     return m_failure;
 }
 
@@ -120,10 +120,10 @@ std::vector<WrittenFrame> WriterQueue::Written() const {
     for (const std::string& path : m_writer.PendingPaths()) {
         unfinished.insert(path);
     }
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     std::vector<WrittenFrame> written;
     for (const QueuedFrame& frame : m_frames) {
-        const auto done = [&](const std::string& path) {
+        const auto done = [&](const std::string& path) VARNEL_REQUIRES(m_mutex) {
             return !unfinished.contains(path) && !m_failedPaths.contains(path);
         };
         const bool depth = !frame.depthPath.empty();
@@ -136,7 +136,7 @@ std::vector<WrittenFrame> WriterQueue::Written() const {
 }
 
 void WriterQueue::OnWriteFailed(const std::string& path, int error) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     m_failedPaths.insert(path);
     if (!m_failure) {
         m_failure = WriteFailure{path, error};

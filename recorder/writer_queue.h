@@ -8,12 +8,12 @@
 
 #include "frame_time.h"
 #include "frames/snapshot_writer.h"
+#include "sync/annotated_mutex.h"
 
 #include <opencv2/core.hpp>
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -82,9 +82,9 @@ private:
     const std::size_t m_capacity;
     std::vector<QueuedFrame> m_frames; // fetch thread only
 
-    mutable std::mutex m_mutex; // guards the two below, written on writer threads
-    std::optional<WriteFailure> m_failure;
-    std::set<std::string> m_failedPaths;
+    mutable varnel::Mutex m_mutex; // guards the two below, written on writer threads
+    std::optional<WriteFailure> m_failure VARNEL_GUARDED_BY(m_mutex);
+    std::set<std::string> m_failedPaths VARNEL_GUARDED_BY(m_mutex);
 
     CSnapshotWriter m_writer; // last: its threads end before the members they use
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 BYTE g_pendingSaves = 0;
 
@@ -29,6 +30,32 @@ void ReportRefusedSnapshot(const std::string& name, int nError) {
 // the end its thread is idle once FinishSnapshots has drained it, or, when the
 // program gave up on it, must not hold the end up.
 CSnapshotWriter* g_pSnapshotWriter = nullptr;
+
+// Whether the request being written was refused for want of room: its other
+// kind is refused too, so that no file is left without its partner.
+bool g_bSnapshotRequestRefused = false;
+
+// The request a snapshot file belongs to: its name without "-dep.png" or ".png".
+std::string RequestOfFile(const std::string& name) {
+    for (const std::string& suffix : {std::string("-dep.png"), std::string(".png")}) {
+        if (name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return name.substr(0, name.size() - suffix.size());
+        }
+    }
+    return name;
+}
+
+// Room is counted in requests, a pair of files each. A request of a name the
+// writer still holds takes no more room: its files replace those still
+// waiting.
+bool HasRoomForRequest(const CSnapshotWriter& writer, const std::string& baseName) {
+    std::set<std::string> held;
+    for (const std::string& path : writer.PendingPaths()) {
+        held.insert(RequestOfFile(path));
+    }
+    return held.size() < kSnapshotQueueCapacity || held.count(baseName) != 0;
+}
 
 } // namespace
 
@@ -53,6 +80,7 @@ void WritePendingSnapshot(BYTE kind, const cv::Mat& picture) {
     if (!(g_pendingSaves & kind)) {
         return;
     }
+    const bool bFirstOfRequest = g_pendingSaves == (kSaveColour | kSaveDepth);
     g_pendingSaves = static_cast<BYTE>(g_pendingSaves & ~kind);
     const std::string name = kind == kSaveDepth
                                  ? cv::format("%s-dep.png", g_snapshotBaseName.c_str())
@@ -60,11 +88,17 @@ void WritePendingSnapshot(BYTE kind, const cv::Mat& picture) {
     // The view reuses the picture's memory for the next image: the writer
     // gets a copy of it as shown now.
     if (g_pSnapshotWriter == nullptr) {
-        g_pSnapshotWriter = new CSnapshotWriter(1, kSnapshotQueueCapacity, ReportRefusedSnapshot);
+        // No limit of its own: the room is checked here, a request at a time.
+        g_pSnapshotWriter = new CSnapshotWriter(1, 0, ReportRefusedSnapshot);
     }
-    if (!g_pSnapshotWriter->TryEnqueue(name, picture.clone())) {
+    if (bFirstOfRequest) {
+        g_bSnapshotRequestRefused = !HasRoomForRequest(*g_pSnapshotWriter, g_snapshotBaseName);
+    }
+    if (g_bSnapshotRequestRefused) {
         ReportRefusedSnapshot(name, ENOBUFS);
+        return;
     }
+    g_pSnapshotWriter->TryEnqueue(name, picture.clone()); // no limit: always taken
 }
 
 bool FinishSnapshots(DWORD dwReportAfterMs, DWORD dwGiveUpAfterMs) {

@@ -1,6 +1,6 @@
 // The background PNG writer. One mutex guards the queue and the paths being
-// written; files are encoded and written outside it, and the error handler is
-// called outside it too, so a slow handler holds up no caller.
+// written (clang's thread-safety analysis checks it); files are encoded and written outside it, and
+// the error handler is called outside it too, so a slow handler holds up no caller.
 #include "frames/snapshot_writer.h"
 
 #include <sys/resource.h>
@@ -43,7 +43,7 @@ CSnapshotWriter::CSnapshotWriter(unsigned nThreads, std::size_t nCapacity, Error
 
 CSnapshotWriter::~CSnapshotWriter() {
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const varnel::MutexLock lock(m_mutex);
         m_bStopping = true;
     }
     m_cvWork.notify_all();
@@ -53,39 +53,71 @@ CSnapshotWriter::~CSnapshotWriter() {
 }
 
 bool CSnapshotWriter::TryEnqueue(std::string path, cv::Mat picture) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_nCapacity != 0 && HeldCount() >= m_nCapacity) {
+    varnel::MutexLock lock(m_mutex);
+    if (!HasRoomFor(path)) {
         return false;
     }
-    AddJob(lock, std::move(path), std::move(picture));
+    AddJob(std::move(path), std::move(picture));
     return true;
 }
 
 void CSnapshotWriter::Enqueue(std::string path, cv::Mat picture) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cvDone.wait(lock, [this] { return m_nCapacity == 0 || HeldCount() < m_nCapacity; });
-    AddJob(lock, std::move(path), std::move(picture));
+    varnel::MutexLock lock(m_mutex);
+    while (!HasRoomFor(path)) {
+        lock.Wait(m_cvDone);
+    }
+    AddJob(std::move(path), std::move(picture));
 }
 
-void CSnapshotWriter::AddJob(std::unique_lock<std::mutex>& lock, std::string path,
-                             cv::Mat picture) {
+std::deque<CSnapshotWriter::SJob>::iterator CSnapshotWriter::WaitingJob(const std::string& path) {
+    auto job = m_jobs.begin();
+    while (job != m_jobs.end() && job->path != path) {
+        ++job;
+    }
+    return job;
+}
+
+std::deque<CSnapshotWriter::SJob>::iterator CSnapshotWriter::NextFreeJob() {
+    auto job = m_jobs.begin();
+    while (job != m_jobs.end() && IsPathBeingWritten(job->path)) {
+        ++job;
+    }
+    return job;
+}
+
+bool CSnapshotWriter::HasRoomFor(const std::string& path) {
+    return m_nCapacity == 0 || HeldCount() < m_nCapacity || WaitingJob(path) != m_jobs.end();
+}
+
+void CSnapshotWriter::AddJob(std::string path, cv::Mat picture) {
     // The matrix would otherwise point into memory its owner may free or
     // reuse before the file is written.
     if (picture.u == nullptr && !picture.empty()) {
         picture = picture.clone();
     }
+    // Writing the waiting file first would only be overwritten by this one.
+    const auto waiting = WaitingJob(path);
+    if (waiting != m_jobs.end()) {
+        waiting->picture = std::move(picture);
+        return;
+    }
     m_jobs.push_back(SJob{std::move(path), std::move(picture)});
-    lock.unlock();
     m_cvWork.notify_one();
 }
 
 bool CSnapshotWriter::Drain(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cvDone.wait_for(lock, timeout, [this] { return HeldCount() == 0; });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    varnel::MutexLock lock(m_mutex);
+    while (HeldCount() != 0) {
+        if (!lock.WaitUntil(m_cvDone, deadline)) {
+            return HeldCount() == 0;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> CSnapshotWriter::PendingPaths() const {
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    const varnel::MutexLock lock(m_mutex);
     std::vector<std::string> paths = m_writing;
     for (const SJob& job : m_jobs) {
         paths.push_back(job.path);
@@ -94,7 +126,7 @@ std::vector<std::string> CSnapshotWriter::PendingPaths() const {
 }
 
 std::size_t CSnapshotWriter::FailedCount() const {
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    const varnel::MutexLock lock(m_mutex);
     return m_nFailed;
 }
 
@@ -104,23 +136,22 @@ bool CSnapshotWriter::IsPathBeingWritten(const std::string& path) const {
 
 void CSnapshotWriter::Run() {
     RunInTheBackground();
-    std::unique_lock<std::mutex> lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     for (;;) {
         // The first job whose path no other thread is writing: a later file of
         // one path must not overtake an earlier one.
-        auto next = m_jobs.end();
-        m_cvWork.wait(lock, [&] {
-            next = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                [this](const SJob& job) { return !IsPathBeingWritten(job.path); });
-            return next != m_jobs.end() || (m_bStopping && m_jobs.empty());
-        });
+        auto next = NextFreeJob();
+        while (next == m_jobs.end() && !(m_bStopping && m_jobs.empty())) {
+            lock.Wait(m_cvWork);
+            next = NextFreeJob();
+        }
         if (next == m_jobs.end()) {
             return; // stopping, and nothing is left
         }
         SJob job = std::move(*next);
         m_jobs.erase(next);
         m_writing.push_back(job.path);
-        lock.unlock();
+        lock.Unlock();
 
         int nError = 0;
         try {
@@ -130,7 +161,7 @@ void CSnapshotWriter::Run() {
         }
         job.picture.release();
         if (nError != 0 && m_onError) {
-            const std::lock_guard<std::mutex> errorLock(m_errorMutex);
+            const varnel::MutexLock errorLock(m_errorMutex);
             try {
                 m_onError(job.path, nError);
             } catch (const std::exception&) {
@@ -138,7 +169,7 @@ void CSnapshotWriter::Run() {
             }
         }
 
-        lock.lock();
+        lock.Lock();
         m_writing.erase(std::find(m_writing.begin(), m_writing.end(), job.path));
         if (nError != 0) {
             ++m_nFailed;

@@ -23,6 +23,13 @@ Threads& All() {
 
 std::atomic<bool> g_failNextBeginThread{false};
 
+// The creator waits on this until the new thread has stored its id.
+struct StartSignal {
+    varnel::Mutex mutex;
+    std::condition_variable cv;
+    bool started VARNEL_GUARDED_BY(mutex) = false;
+};
+
 std::vector<CWinThread*> Snapshot() {
     Threads& all = All();
     varnel::MutexLock lock(all.mutex);
@@ -49,15 +56,18 @@ void CWinThread::Join() {
 }
 
 bool CWinThread::HasEnded() {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     return m_hasEnded;
 }
 
 bool CWinThread::JoinFor(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     {
-        std::unique_lock lock(m_mutex);
-        if (!m_ended.wait_for(lock, timeout, [this] { return m_hasEnded; })) {
-            return false;
+        varnel::MutexLock lock(m_mutex);
+        while (!m_hasEnded) {
+            if (!lock.WaitUntil(m_ended, deadline) && !m_hasEnded) {
+                return false;
+            }
         }
     }
     Join();
@@ -74,21 +84,19 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
     // Listed before it starts, so that a join can never miss it.
     Threads& all = All();
     varnel::MutexLock lock(all.mutex);
-    std::mutex started;
-    std::condition_variable startedSignal;
-    bool bStarted = false;
+    StartSignal signal;
     try {
-        raw->m_thread = std::thread([raw, &started, &startedSignal, &bStarted] {
+        raw->m_thread = std::thread([raw, &signal] {
             {
-                // Signalled under the lock: the creator, which owns both,
-                // cannot go on before this thread has let them be.
-                std::lock_guard startedLock(started);
+                // Signalled under the lock: the creator, which owns it,
+                // cannot go on before this thread has let it be.
+                varnel::MutexLock startedLock(signal.mutex);
                 raw->m_nThreadID = static_cast<DWORD>(gettid());
-                bStarted = true;
-                startedSignal.notify_one();
+                signal.started = true;
+                signal.cv.notify_one();
             }
             const UINT code = raw->m_pfnThreadProc(raw->m_pThreadParams);
-            std::lock_guard endLock(raw->m_mutex);
+            varnel::MutexLock endLock(raw->m_mutex);
             raw->m_exitCode = code;
             raw->m_hasEnded = true;
             raw->m_ended.notify_all();
@@ -97,8 +105,12 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
         return nullptr;
     }
     // The thread's id is known when AfxBeginThread returns, as on the platform.
-    std::unique_lock startedLock(started);
-    startedSignal.wait(startedLock, [&bStarted] { return bStarted; });
+    {
+        varnel::MutexLock startedLock(signal.mutex);
+        while (!signal.started) {
+            startedLock.Wait(signal.cv);
+        }
+    }
     all.threads.push_back(std::move(thread));
     return raw;
 }

@@ -7,7 +7,7 @@
 namespace mv3d::sim {
 
 std::string CallLog::OpenAppend(const std::string& path) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -24,7 +24,7 @@ std::string CallLog::OpenAppend(const std::string& path) {
 }
 
 void CallLog::Write(Call call, int status, std::optional<uint32_t> timeoutMs) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_file) {
         return;
     }

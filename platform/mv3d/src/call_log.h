@@ -11,9 +11,9 @@
 #pragma once
 
 #include "sim_config.h"
+#include "sync/annotated_mutex.h"
 
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -34,8 +34,8 @@ public:
     void Write(Call call, int status, std::optional<uint32_t> timeoutMs = std::nullopt);
 
 private:
-    std::mutex m_mutex;
-    std::FILE* m_file = nullptr;
+    varnel::Mutex m_mutex;
+    std::FILE* m_file VARNEL_GUARDED_BY(m_mutex) = nullptr;
 };
 
 } // namespace mv3d::sim

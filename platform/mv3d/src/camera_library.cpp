@@ -39,7 +39,7 @@ std::optional<int> CameraLibrary::InjectFault(Call call) {
     uint32_t delay = 0;
     std::optional<int> status;
     {
-        std::lock_guard lock(m_mutex);
+        varnel::MutexLock lock(m_mutex);
         delay = m_config.DelayOf(call);
         status = m_config.FailureOf(call);
     }
@@ -51,7 +51,7 @@ std::optional<int> CameraLibrary::InjectFault(Call call) {
 
 int CameraLibrary::Initialize() {
     {
-        std::lock_guard lock(m_mutex);
+        varnel::MutexLock lock(m_mutex);
         if (m_initialised) {
             return MV3D_E_STATE;
         }
@@ -67,14 +67,14 @@ int CameraLibrary::Initialize() {
         return *forced;
     }
 
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (m_initialised) { // another thread came first while this one was delayed
         return MV3D_E_STATE;
     }
     if (!m_config.source.empty()) {
         RecordingResult loaded = ListRecording(m_config.source);
         if (!loaded.recording) {
-            std::fprintf(stderr, "MV3D_SIM: source=%s: %s\n", m_config.source.c_str(),
+            std::fprintf(stderr, "MV3D_SIM: source=%s: %s\n", Quoted(m_config.source).c_str(),
                          loaded.error.c_str());
             return MV3D_E_CONFIG;
         }
@@ -89,7 +89,7 @@ int CameraLibrary::Initialize() {
 }
 
 int CameraLibrary::GetVersion(Mv3dVersion* version) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }
@@ -101,7 +101,7 @@ int CameraLibrary::GetVersion(Mv3dVersion* version) {
 }
 
 int CameraLibrary::GetDeviceNumber(uint32_t mask, uint32_t* count) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }
@@ -118,7 +118,7 @@ int CameraLibrary::GetDeviceNumber(uint32_t mask, uint32_t* count) {
 
 int CameraLibrary::GetDeviceList(uint32_t mask, Mv3dDeviceRecord* list, uint32_t room,
                                  uint32_t* count) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }
@@ -153,7 +153,7 @@ bool CameraLibrary::IsGone(const Device& device) const {
 }
 
 int CameraLibrary::OpenDevice(Mv3dHandle* handle, const Mv3dDeviceRecord* device) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }
@@ -181,7 +181,7 @@ int CameraLibrary::OpenDevice(Mv3dHandle* handle, const Mv3dDeviceRecord* device
 }
 
 int CameraLibrary::Start(Mv3dHandle handle) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }
@@ -250,7 +250,7 @@ int CameraLibrary::FetchFrame(Mv3dHandle handle, Mv3dFrameRecord* frame, uint32_
     std::shared_ptr<Producer> producer;
     uint64_t streamId = 0;
     {
-        std::lock_guard lock(m_mutex);
+        varnel::MutexLock lock(m_mutex);
         if (!m_initialised) {
             return MV3D_E_STATE;
         }
@@ -274,7 +274,7 @@ int CameraLibrary::FetchFrame(Mv3dHandle handle, Mv3dFrameRecord* frame, uint32_
     Producer::Frame taken;
     const Producer::Taken result = producer->Take(std::chrono::milliseconds(timeoutMs), taken);
 
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     // Stop, CloseDevice, Release or an unplug may have run meanwhile.
     Device* d = FindOpen(handle);
     if (d && IsGone(*d)) {
@@ -302,7 +302,7 @@ void CameraLibrary::EndStream(Device& device) {
 }
 
 int CameraLibrary::Stop(Mv3dHandle handle) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }
@@ -322,7 +322,7 @@ int CameraLibrary::Stop(Mv3dHandle handle) {
 }
 
 int CameraLibrary::CloseDevice(Mv3dHandle* handle) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }
@@ -340,7 +340,7 @@ int CameraLibrary::CloseDevice(Mv3dHandle* handle) {
 }
 
 int CameraLibrary::Release() {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (!m_initialised) {
         return MV3D_E_STATE;
     }

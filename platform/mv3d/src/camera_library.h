@@ -14,9 +14,9 @@
 #include "producer.h"
 #include "replay_source.h"
 #include "sim_config.h"
+#include "sync/annotated_mutex.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -39,7 +39,7 @@ public:
 
     // The configured delay of `call` (slept here, without the lock) and the
     // status it is forced to return, if any.
-    std::optional<int> InjectFault(Call call);
+    std::optional<int> InjectFault(Call call) VARNEL_EXCLUDES(m_mutex);
 
 private:
     struct Stream {
@@ -57,19 +57,20 @@ private:
         std::optional<Stream> stream;
     };
 
-    Device* FindOpen(Mv3dHandle handle);
-    bool IsGone(const Device& device) const;
+    Device* FindOpen(Mv3dHandle handle) VARNEL_REQUIRES(m_mutex);
+    bool IsGone(const Device& device) const VARNEL_REQUIRES(m_mutex);
     void FillRecord(const Stream& stream, const Producer::Frame& taken,
-                    Mv3dFrameRecord& frame) const;
-    void EndStream(Device& device);
+                    Mv3dFrameRecord& frame) const VARNEL_REQUIRES(m_mutex);
+    void EndStream(Device& device) VARNEL_REQUIRES(m_mutex);
 
-    std::mutex m_mutex;
-    bool m_initialised = false;
-    SimConfig m_config;
-    std::shared_ptr<Recording> m_recording;
-    std::vector<Device> m_devices;
-    uint64_t m_nextToken = 1; // never reused, so a stale handle stays invalid
-    uint64_t m_nextStreamId = 1;
+    varnel::Mutex m_mutex;
+    bool m_initialised VARNEL_GUARDED_BY(m_mutex) = false;
+    SimConfig m_config VARNEL_GUARDED_BY(m_mutex);
+    std::shared_ptr<Recording> m_recording VARNEL_GUARDED_BY(m_mutex);
+    std::vector<Device> m_devices VARNEL_GUARDED_BY(m_mutex);
+    // Never reused, so a stale handle stays invalid.
+    uint64_t m_nextToken VARNEL_GUARDED_BY(m_mutex) = 1;
+    uint64_t m_nextStreamId VARNEL_GUARDED_BY(m_mutex) = 1;
 };
 
 } // namespace mv3d::sim

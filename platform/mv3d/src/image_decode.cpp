@@ -47,11 +47,13 @@ bool ReadPng(std::FILE* f, Size size, int channels, int bitDepth, png_bytep* row
         png_init_io(png, f);
         png_read_info(png, info);
         setUp(png, info);
+        // An interlaced file (Adam7) is as valid as a plain one: libpng
+        // assembles its seven passes into the rows.
+        png_set_interlace_handling(png);
         png_read_update_info(png, info);
         if (png_get_image_width(png, info) == size.width &&
             png_get_image_height(png, info) == size.height &&
-            png_get_channels(png, info) == channels && png_get_bit_depth(png, info) == bitDepth &&
-            png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+            png_get_channels(png, info) == channels && png_get_bit_depth(png, info) == bitDepth) {
             png_read_image(png, rows);
             png_read_end(png, nullptr);
             ok = true;

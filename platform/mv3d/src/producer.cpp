@@ -37,7 +37,7 @@ Producer::~Producer() {
 
 void Producer::Halt() {
     {
-        std::lock_guard lock(m_mutex);
+        const varnel::MutexLock lock(m_mutex);
         m_ended = true;
     }
     m_wake.notify_all();
@@ -52,10 +52,12 @@ void Producer::Stop() {
 }
 
 Producer::Taken Producer::Take(std::chrono::milliseconds timeout, Frame& frame) {
-    std::unique_lock lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     const Clock::time_point deadline = Clock::now() + timeout;
-    if (!m_published.wait_until(lock, deadline, [this] { return m_ended || m_ready != kNone; })) {
-        return Taken::Timeout;
+    while (!m_ended && m_ready == kNone) {
+        if (!lock.WaitUntil(m_published, deadline) && !m_ended && m_ready == kNone) {
+            return Taken::Timeout;
+        }
     }
     if (m_ended) {
         return Taken::Ended;
@@ -71,7 +73,7 @@ Producer::Taken Producer::Take(std::chrono::milliseconds timeout, Frame& frame) 
     // Only an unpaced producer waits for a take, or one that has no more to
     // send; woken after the lock is given up, it need not wait for it again.
     const bool wake = m_settings.fps == 0 || m_exhausted;
-    lock.unlock();
+    lock.Unlock();
     if (wake) {
         m_wake.notify_one();
     }
@@ -100,13 +102,15 @@ uint64_t Producer::DueBy(Clock::time_point t) const {
 
 void Producer::Run() {
     const bool paced = m_settings.fps > 0;
-    std::unique_lock lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     // Frame 0 comes first; a producer that finished a frame after the next
     // one's time goes on with the frame due now.
     for (uint64_t n = 0;; n = paced ? std::max(n + 1, DueBy(Clock::now())) : n + 1) {
-        m_wake.wait(lock, [&] { return m_ended || m_exhausted || paced || m_ready == kNone; });
-        if (m_exhausted) { // nothing more to send: the thread stays until the stream ends
-            m_wake.wait(lock, [this] { return m_ended; });
+        while (!(m_ended || m_exhausted || paced || m_ready == kNone)) {
+            lock.Wait(m_wake);
+        }
+        while (m_exhausted && !m_ended) { // nothing more to send: stays until the stream ends
+            lock.Wait(m_wake);
         }
         if (m_ended) {
             return;
@@ -114,16 +118,19 @@ void Producer::Run() {
         const int slot = FreeBuffers();
         Buffers& b = m_buffers[static_cast<std::size_t>(slot)];
 
-        lock.unlock();
+        lock.Unlock();
         const bool made = m_source->Render(n, b.depth.empty() ? nullptr : b.depth.data(),
                                            b.colour.empty() ? nullptr : b.colour.data());
-        lock.lock();
+        lock.Lock();
         if (!made) {
             m_exhausted = m_exhausted || m_source->Exhausted();
             continue; // frame n is lost, as a device loses one it cannot read out
         }
-        if (paced) {
-            m_wake.wait_until(lock, DueTime(n), [this] { return m_ended || m_exhausted; });
+        const Clock::time_point due = paced ? DueTime(n) : Clock::time_point{};
+        while (paced && !(m_ended || m_exhausted)) {
+            if (!lock.WaitUntil(m_wake, due)) {
+                break; // frame n is due
+            }
         }
         if (m_ended || m_exhausted) {
             continue; // ends at the top

@@ -15,13 +15,13 @@
 #pragma once
 
 #include "frame_source.h"
+#include "sync/annotated_mutex.h"
 
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -78,8 +78,8 @@ private:
     };
     static constexpr int kNone = -1;
 
-    void Run();
-    int FreeBuffers() const;
+    void Run() VARNEL_EXCLUDES(m_mutex);
+    int FreeBuffers() const VARNEL_REQUIRES(m_mutex);
     Clock::time_point DueTime(uint64_t n) const;
     uint64_t DueBy(Clock::time_point t) const; // the newest frame due by t
 
@@ -89,14 +89,14 @@ private:
     const Clock::time_point m_start;
     std::array<Buffers, 3> m_buffers;
 
-    bool m_exhausted; // nothing more to send
-    std::mutex m_mutex;
-    std::condition_variable m_published; // a take waits on it
-    std::condition_variable m_wake;      // the producer waits on it
-    int m_ready = kNone;                 // published, not yet taken
-    int m_held = kNone;                  // handed over by the last take
-    bool m_ended = false;                // halted or stopped
-    uint64_t m_taken = 0;
+    varnel::Mutex m_mutex;
+    bool m_exhausted VARNEL_GUARDED_BY(m_mutex);     // nothing more to send
+    std::condition_variable m_published;             // a take waits on it
+    std::condition_variable m_wake;                  // the producer waits on it
+    int m_ready VARNEL_GUARDED_BY(m_mutex) = kNone;  // published, not yet taken
+    int m_held VARNEL_GUARDED_BY(m_mutex) = kNone;   // handed over by the last take
+    bool m_ended VARNEL_GUARDED_BY(m_mutex) = false; // halted or stopped
+    uint64_t m_taken VARNEL_GUARDED_BY(m_mutex) = 0;
     std::thread m_thread; // last: starts once everything above is set
 };
 

@@ -3,6 +3,7 @@
 
 #include "image_decode.h"
 #include "image_header.h"
+#include "sim_config.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,7 +26,7 @@ std::string ListFiles(const fs::path& dir, std::initializer_list<const char*> ex
                       std::vector<fs::path>& files) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        return dir.string() + ": no such folder";
+        return Quoted(dir.string()) + ": no such folder";
     }
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) {
@@ -38,10 +39,10 @@ std::string ListFiles(const fs::path& dir, std::initializer_list<const char*> ex
         }
     }
     if (ec) {
-        return dir.string() + ": cannot be read: " + ec.message();
+        return Quoted(dir.string()) + ": cannot be read: " + ec.message();
     }
     if (files.empty()) {
-        return dir.string() + ": no image files";
+        return Quoted(dir.string()) + ": no image files";
     }
     std::sort(files.begin(), files.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
@@ -56,25 +57,25 @@ std::string SizeText(Size s) {
 std::string CheckFile(const fs::path& file, const char* kind, bool isDepth, Size& expected) {
     const std::optional<ImageHeader> h = ReadImageHeader(file);
     if (!h) {
-        return file.string() + ": cannot be read as an image";
+        return Quoted(file.string()) + ": cannot be read as an image";
     }
     if (isDepth && (h->bitDepth != 16 || h->channels != 1)) {
-        return file.string() + ": depth must be 16-bit one-channel, not " +
+        return Quoted(file.string()) + ": depth must be 16-bit one-channel, not " +
                std::to_string(h->bitDepth) + "-bit " + std::to_string(h->channels) + "-channel";
     }
     if (h->size.width > kMaxSide || h->size.height > kMaxSide) {
-        return file.string() + ": " + kind + " size " + SizeText(h->size) +
+        return Quoted(file.string()) + ": " + kind + " size " + SizeText(h->size) +
                " is above 8192 on a side";
     }
     if (!isDepth && h->size.width % 2 != 0) {
-        return file.string() + ": colour width " + std::to_string(h->size.width) +
+        return Quoted(file.string()) + ": colour width " + std::to_string(h->size.width) +
                " is odd; YUV 4:2:2 needs an even width";
     }
     if (expected.width == 0) {
         expected = h->size;
     } else if (!(h->size == expected)) {
-        return file.string() + ": " + kind + " size " + SizeText(h->size) + " differs from " +
-               SizeText(expected) + " of the first " + kind + " file";
+        return Quoted(file.string()) + ": " + kind + " size " + SizeText(h->size) +
+               " differs from " + SizeText(expected) + " of the first " + kind + " file";
     }
     return {};
 }
@@ -86,7 +87,7 @@ Recording::Recording(Size depthSize, Size colourSize, std::vector<Pair> pairs)
       m_broken(m_pairs.size(), false) {}
 
 bool Recording::MarkBroken(std::size_t i) {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     if (m_broken[i]) {
         return false;
     }
@@ -96,12 +97,12 @@ bool Recording::MarkBroken(std::size_t i) {
 }
 
 bool Recording::IsBroken(std::size_t i) const {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     return m_broken[i];
 }
 
 bool Recording::AllBroken() const {
-    std::lock_guard lock(m_mutex);
+    varnel::MutexLock lock(m_mutex);
     return m_brokenCount == m_pairs.size();
 }
 
@@ -117,8 +118,8 @@ RecordingResult ListRecording(const std::string& folder) {
         return result;
     }
     if (depthFiles.size() != colourFiles.size()) {
-        result.error = folder + ": " + std::to_string(depthFiles.size()) + " depth files but " +
-                       std::to_string(colourFiles.size()) + " colour files";
+        result.error = Quoted(folder) + ": " + std::to_string(depthFiles.size()) +
+                       " depth files but " + std::to_string(colourFiles.size()) + " colour files";
         return result;
     }
     Size depthSize, colourSize;
@@ -158,7 +159,7 @@ bool ReplaySource::Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) {
     }
     if (r.MarkBroken(i)) {
         std::fprintf(stderr, "MV3D_SIM: %s: cannot be decoded; its frames are skipped\n",
-                     broken->c_str());
+                     Quoted(broken->string()).c_str());
     }
     return false;
 }

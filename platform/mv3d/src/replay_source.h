@@ -12,10 +12,10 @@
 #pragma once
 
 #include "frame_source.h"
+#include "sync/annotated_mutex.h"
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,9 +42,9 @@ private:
     const Size m_depthSize, m_colourSize;
     const std::vector<Pair> m_pairs;
     // Shared by every stream that replays the recording.
-    mutable std::mutex m_mutex;
-    std::vector<bool> m_broken;
-    std::size_t m_brokenCount = 0;
+    mutable varnel::Mutex m_mutex;
+    std::vector<bool> m_broken VARNEL_GUARDED_BY(m_mutex);
+    std::size_t m_brokenCount VARNEL_GUARDED_BY(m_mutex) = 0;
 };
 
 struct RecordingResult {

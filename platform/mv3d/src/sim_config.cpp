@@ -90,21 +90,6 @@ std::optional<Size> ParseSize(std::string_view s) {
     return Size{static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)};
 }
 
-// The error line quotes the item; control bytes are shown as '?' so that it
-// stays one printable line whatever was in the environment.
-std::string Quoted(std::string_view item) {
-    std::string out = "'";
-    const std::size_t shown = item.size() < 200 ? item.size() : 200;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(item[i]);
-        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
-    }
-    if (shown < item.size()) {
-        out += "...";
-    }
-    return out + "'";
-}
-
 // A comma list of names, each one of `names`, appended to `out`; false at
 // the first name that is not one of them.
 template <typename Kind, std::size_t N>
@@ -370,6 +355,20 @@ void AppendDefault(std::string& out, const SimKey& key) {
 }
 
 } // namespace
+
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kShown = 200;
+    std::string out = "'";
+    const std::size_t shown = text.size() < kShown ? text.size() : kShown;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    }
+    if (shown < text.size()) {
+        out += "...";
+    }
+    return out + "'";
+}
 
 std::string_view CallName(Call call) {
     return kCallNames[static_cast<std::size_t>(call)];

@@ -78,6 +78,11 @@ struct ConfigResult {
 // values are ignored, as are empty items. A key given twice keeps its last value.
 ConfigResult ParseSimConfig(std::string_view text);
 
+// `text` in single quotes for an error line, control bytes shown as '?' and
+// cut after 200 bytes, so that a line stays one short printable line whatever
+// was in the environment or in a file name.
+std::string Quoted(std::string_view text);
+
 // One key of MV3D_SIM as its users read about it (the README's key table).
 struct SimKey {
     std::string_view name;

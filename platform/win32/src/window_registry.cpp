@@ -14,8 +14,44 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define VARNEL_RACE_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNEL_RACE_CHECKER 1
+#endif
+#endif
+
+#if defined(VARNEL_RACE_CHECKER)
+// ThreadSanitizer's annotations: the calling thread's memory accesses are not
+// recorded between Begin and End.
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
 namespace win32::detail {
 namespace {
+
+// Hands an event to the receiver's thread through Qt's posted-event queue.
+// The queue is guarded by Qt's own mutex, which the race checker cannot see
+// (QtCore is not instrumented), while the C library calls QtCore makes on the
+// queue's array are seen: a post from another thread would look like a race
+// with the queue's own thread. Under the race checker, what this one call
+// does inside QtCore is left unseen; everything else QtCore's calls touch
+// stays checked (tests/sanitizers/tsan_canary.cpp, qt-copy).
+void PostToReceiverThread(QObject* receiver, QEvent* event) {
+#if defined(VARNEL_RACE_CHECKER)
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+    QCoreApplication::postEvent(receiver, event);
+#if defined(VARNEL_RACE_CHECKER)
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+}
 
 struct Entry {
     std::thread::id owner;
@@ -255,7 +291,7 @@ LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     win32::detail::SendWaiter waiter{msg, wParam, lParam};
     waiter.serial = registry.nextSerial++;
     entry.pending.push_back(&waiter);
-    QCoreApplication::postEvent(entry.object, new win32::detail::SendEvent(waiter.serial));
+    win32::detail::PostToReceiverThread(entry.object, new win32::detail::SendEvent(waiter.serial));
     // The window's thread may itself wait in a send, to one of ours.
     win32::detail::WakeIfWaiting(registry, entry.owner);
 
@@ -294,8 +330,8 @@ BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     }
     ++it->second.posted;
-    QCoreApplication::postEvent(it->second.object,
-                                new win32::detail::PostEvent(msg, wParam, lParam));
+    win32::detail::PostToReceiverThread(it->second.object,
+                                        new win32::detail::PostEvent(msg, wParam, lParam));
     return TRUE;
 }
 

@@ -25,10 +25,11 @@ std::string FormatSnapshotBaseName(const SYSTEMTIME& time);
 // pending, and names them after the local time now.
 void TakeSaveRequest(BYTE& bSaveRequested);
 
-// Files the snapshot writer holds at most (waiting or being written): eight
-// requests' worth. A request beyond it is refused rather than stall the stream
-// or grow without bound.
-inline constexpr std::size_t kSnapshotQueueCapacity = 16;
+// Requests the snapshot writer holds a file of at most (waiting or being
+// written), so sixteen files. A request beyond it is refused whole, both its
+// files, rather than stall the stream or grow without bound; a request of a
+// name still held replaces its waiting files and takes no more room.
+inline constexpr std::size_t kSnapshotQueueCapacity = 8;
 
 // How long the end of the program waits for snapshots still being written
 // before it says so on stderr, and before it gives up on them.

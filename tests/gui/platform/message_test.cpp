@@ -10,6 +10,7 @@
 #include <opencv2/highgui.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,47 @@ TEST(SendMessage, CrossThreadBlocksUntilHandledOnTheWindowThread) {
     EXPECT_EQ(results, (std::vector<LRESULT>{101, 102, 103}));
     const std::vector<Handled> expected{{WM_USER, 1, true}, {WM_USER, 2, true}, {WM_USER, 3, true}};
     EXPECT_EQ(window.Log(), expected);
+}
+
+// Two threads sending to one window at once: each send is taken from the
+// window's waiting senders while the other thread adds its own, so a claim
+// made without the registry's lock is a race the race checker reports, and
+// a lost or doubled claim shows as a sender left waiting or a wrong reply.
+TEST(SendMessage, TwoSendersAtOnceEachGetTheirOwnReplies) {
+    RecordingWindow window;
+    window.m_reply = [](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        // Long enough for the sender answered last to send again meanwhile.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return static_cast<LRESULT>((message - WM_USER) * 1000 + wParam);
+    };
+    constexpr int kSends = 300;
+    std::atomic<int> finished{0};
+    std::vector<LRESULT> results[2];
+    std::vector<std::thread> senders;
+    for (UINT n = 0; n < 2; ++n) {
+        senders.emplace_back([&, n] {
+            for (WPARAM i = 0; i < kSends; ++i) {
+                results[n].push_back(SendMessageW(window.Handle(), WM_USER + n, i, 0));
+            }
+            ++finished;
+        });
+    }
+    const bool allReturned = PumpUntil([&] { return finished.load() == 2; });
+    if (!allReturned) {
+        win32::DestroyWindowHandle(window.Handle()); // frees the senders
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    ASSERT_TRUE(allReturned) << "a sender was left waiting";
+    for (UINT n = 0; n < 2; ++n) {
+        ASSERT_EQ(results[n].size(), static_cast<std::size_t>(kSends));
+        for (int i = 0; i < kSends; ++i) {
+            EXPECT_EQ(results[n][static_cast<std::size_t>(i)], static_cast<LRESULT>(n * 1000 + i))
+                << "sender " << n << ", send " << i;
+        }
+    }
+    EXPECT_EQ(window.Log().size(), static_cast<std::size_t>(2 * kSends));
 }
 
 TEST(SendMessage, CrossThreadIsHandledInsideWaitKey) {

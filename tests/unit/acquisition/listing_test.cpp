@@ -91,6 +91,15 @@ TEST_F(WorkerTest, NoCameraMakesNoListOrOpenCall) {
                 ElementsAre("Initialize 0", "GetSDKVersion 0", "GetDeviceNumber 0", "Release 0"));
 }
 
+// The version fields are unsigned: the largest the library can give is
+// printed as given, in the line's own shape, not as -1 through a signed format.
+TEST_F(WorkerTest, LargestVersionIsPrintedUnsigned) {
+    Configure("devices=;version=4294967295.2147483648.7");
+    Start(1);
+    StopAndJoin();
+    EXPECT_THAT(ConsoleLines(), testing::Contains("DLL: 4294967295.2147483648.7\n"));
+}
+
 // Text fields that fill their whole field are printed up to the field's end,
 // never past it (ASan would see a read beyond the record).
 TEST_F(WorkerTest, UnterminatedFieldsArePrintedUpToTheirEnd) {

@@ -245,6 +245,28 @@ TEST_F(SnapshotWriterTest, AFullWriterRefusesOrWaitsAndADrainIsBounded) {
     EXPECT_TRUE(writer.Drain(kBound));
 }
 
+// A newer file for a path that is still waiting takes the waiting one's
+// place: written once, with the newer pixels, and needing no room, even in a
+// full writer.
+TEST_F(SnapshotWriterTest, ANewerFileReplacesTheWaitingOneOfItsPath) {
+    NameWatch watch(m_folder.Path());
+    Gate gate;
+    CSnapshotWriter writer(1, 3, Recorder(&gate));
+    ASSERT_TRUE(writer.TryEnqueue(Missing("held.png"), Noise({8, 8}, 1)));
+    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_TRUE(writer.TryEnqueue(In("a.png"), Noise({8, 8}, 2)));
+    ASSERT_TRUE(writer.TryEnqueue(In("b.png"), Noise({8, 8}, 3)));
+    EXPECT_TRUE(writer.TryEnqueue(In("a.png"), Noise({8, 8}, 4))) << "refused for want of room";
+    EXPECT_TRUE(writer.TryEnqueue(In("b.png"), Noise({8, 8}, 5))) << "refused for want of room";
+    EXPECT_EQ(writer.PendingPaths(),
+              (std::vector<std::string>{Missing("held.png"), In("a.png"), In("b.png")}));
+    gate.Open();
+    ASSERT_TRUE(writer.Drain(kBound));
+    EXPECT_TRUE(Holds(In("a.png"), Noise({8, 8}, 4)));
+    EXPECT_TRUE(Holds(In("b.png"), Noise({8, 8}, 5)));
+    EXPECT_EQ(watch.Appeared(), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
 TEST_F(SnapshotWriterTest, PixelsOverForeignMemoryAreCopiedWhenHandedOver) {
     Gate gate;
     CSnapshotWriter writer(1, 0, Recorder(&gate));

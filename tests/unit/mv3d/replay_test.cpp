@@ -7,7 +7,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <png.h>
+
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -40,6 +43,40 @@ void WritePngHeader(const fs::path& file, uint32_t width, uint32_t height, uint8
     for (int shift = 24; shift >= 0; shift -= 8) {
         out << static_cast<char>((crc >> shift) & 0xff);
     }
+}
+
+// `picture` (16-bit grey or 8-bit BGR) as an interlaced (Adam7) PNG file,
+// which OpenCV's writer never makes.
+void WriteInterlacedPng(const fs::path& file, const cv::Mat& picture) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << file;
+    // Made before the jump point, so that an error's jump skips no destructor.
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < picture.rows; ++y) {
+        rows.push_back(const_cast<png_bytep>(picture.ptr<png_byte>(y)));
+    }
+    const bool grey = picture.type() == CV_16UC1;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(picture.cols),
+                     static_cast<png_uint_32>(picture.rows), grey ? 16 : 8,
+                     grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        if (grey) {
+            png_set_swap(png);
+        } else {
+            png_set_bgr(png);
+        }
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+    } else {
+        ADD_FAILURE() << "libpng could not write " << file;
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
 }
 
 // Cuts a file to its first `bytes`: its header stays whole, its pixels are gone.
@@ -115,6 +152,26 @@ TEST_F(ReplayTest, DepthAndColourMayDifferInSizeAndColourMayBeJpeg) {
     EXPECT_EQ(m_frame.images[2].imageType, MV3D_IMAGE_POINT_CLOUD);
 }
 
+// Interlacing is a valid way to store a PNG: such a recording comes up and
+// plays its pixels, not a skipped frame.
+TEST_F(ReplayTest, InterlacedPngFilesPlayTheirPixels) {
+    cv::Mat depth(48, 64, CV_16UC1);
+    cv::randu(depth, 0, 65535);
+    WriteInterlacedPng(m_dir / "depth" / "a.png", depth);
+    WriteInterlacedPng(m_dir / "rgb" / "a.png", ColourFor(3, {64, 48}));
+    ConfigureReplay();
+    testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
+    const int fetched = MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(fetched, MV3D_OK);
+    const cv::Mat played(48, 64, CV_16UC1, m_frame.images[0].data);
+    EXPECT_EQ(cv::countNonZero(played != depth), 0);
+    cv::Mat bgr;
+    cv::cvtColor(cv::Mat(48, 64, CV_8UC2, m_frame.images[1].data), bgr, cv::COLOR_YUV2BGR_YUY2);
+    EXPECT_LE(cv::norm(bgr, ColourFor(3, {64, 48}), cv::NORM_INF), 4);
+}
+
 TEST_F(ReplayTest, RedwoodRecordingPlaysItsFiveFramesInALoop) {
     Configure(std::string("fps=0;source=") + VARNEL_RGBD_DATA + "/redwood");
     ASSERT_NO_FATAL_FAILURE(StartFirst());
@@ -187,6 +244,13 @@ const BadFolder kBadFolders[] = {
          cv::imwrite((dir / "depth" / "a.png").string(), kDepth);
          WritePngHeader(dir / "rgb" / "a.png", 40000, 8, 8, 2);
      }},
+    // A file name is quoted with its control bytes shown as '?': an escape
+    // sequence does not reach the terminal, a newline does not split the line.
+    {"ControlBytesInAName", "'",
+     [](const fs::path& dir) {
+         std::ofstream(dir / "depth" / "a\n\x1b[2J.png") << "not a picture";
+         cv::imwrite((dir / "rgb" / "a.png").string(), kColour);
+     }},
     {"UnpairedFiles", "2 depth files but 1 colour",
      [](const fs::path& dir) {
          Pair(dir, "a", kDepth, kColour);
@@ -209,12 +273,45 @@ TEST_P(BadReplay, InitializeFailsWithOneLineNamingTheCause) {
     EXPECT_NE(err.find(GetParam().mentions), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.back(), '\n');
+    EXPECT_TRUE(std::all_of(err.begin(), err.end() - 1, [](unsigned char c) {
+        return c >= 0x20 && c != 0x7f;
+    })) << err;
     uint32_t count = 0;
     EXPECT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_E_STATE) << "the library stays down";
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, BadReplay, testing::ValuesIn(kBadFolders),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A source of any length gives a short line: the name is cut as an item of
+// MV3D_SIM is.
+TEST_F(ReplayTest, LongSourceNameIsCutInItsErrorLine) {
+    Configure("source=/no/such/" + std::string(10000, 'x'));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MV3D_RGBD_Initialize(), MV3D_E_CONFIG);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(err.size(), 1000u) << err.substr(0, 300);
+    EXPECT_NE(err.find("MV3D_SIM: source='/no/such/xxx"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("...'"), std::string::npos) << err.substr(0, 300);
+}
+
+// A file found broken while streaming is named on one printable line too.
+TEST_F(ReplayTest, BrokenFileWithControlBytesInItsNameIsQuoted) {
+    WritePair("a", 1);
+    WritePair("b", 2);
+    fs::rename(m_dir / "depth" / "b.png", m_dir / "depth" / "b\n\x1b[31m.png");
+    Truncate(m_dir / "depth" / "b\n\x1b[31m.png", 40);
+    ConfigureReplay();
+    testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 5000), MV3D_OK);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("b??[31m.png'"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+}
 
 // A file whose header is whole but whose pixels are cut off: the library comes
 // up (it reads headers only), and the stream skips that file's frames, which

@@ -2,6 +2,7 @@
 // what a refused snapshot leaves: no file, and one line on stderr naming it.
 #include "presentation/snapshot.h"
 
+#include "bounded_wait.h"
 #include "clock_time.h"
 #include "test_folders.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -182,8 +184,12 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
         names.push_back(cv::format("240307-0905%02d.png", i));
     }
     const bool bFinished = FinishSnapshots();
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(bFinished);
+    // A slow machine may take long enough over the files held to say so.
+    std::erase_if(lines, [](const std::string& line) {
+        return line.rfind("varnel: still writing snapshots: ", 0) == 0;
+    });
 
     // Whatever the writer held room for is written; the first requests always fit.
     std::size_t nWritten = 0;
@@ -199,6 +205,91 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
     }
     EXPECT_GE(lines.size(), 1u) << "the writer never filled up";
     EXPECT_EQ(nWritten + lines.size(), static_cast<std::size_t>(kRequests));
+}
+
+// Room is counted in saves, not files: under a backlog a save is written or
+// refused whole, never a depth file without its colour partner. The first
+// save's colour picture keeps the writer busy once its depth file is on disk,
+// so the writer holds an odd number of files while the others are handed over.
+TEST_F(RefusedSnapshotTest, AFullWriterRefusesWholeSavesAndLeavesNoFileAlone) {
+    const varnel::test::ScratchFolder folder;
+    cv::Mat large(720, 1280, CV_8UC3);
+    cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
+    constexpr int kRequests = static_cast<int>(kSnapshotQueueCapacity) + 4;
+    std::filesystem::current_path(folder.Path());
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < kRequests; ++i) {
+        win32::SetLocalTimeSource([i] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(i)); });
+        BYTE bSaveRequested = 1;
+        TakeSaveRequest(bSaveRequested);
+        // As the frame handler does: depth first, then colour.
+        WritePendingSnapshot(kSaveDepth, m_picture);
+        WritePendingSnapshot(kSaveColour, i == 0 ? large : m_picture);
+        if (i == 0) {
+            EXPECT_TRUE(varnel::test::PollUntil(
+                [&] { return std::filesystem::exists(folder.Path() / "240307-090500-dep.png"); },
+                varnel::test::After(std::chrono::seconds(20)), std::chrono::milliseconds(1)));
+        }
+    }
+    const bool bFinished = FinishSnapshots();
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(bFinished);
+
+    int nRefused = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string colour = cv::format("240307-0905%02d.png", i);
+        const std::string depth = cv::format("240307-0905%02d-dep.png", i);
+        const bool bColour = std::filesystem::exists(folder.Path() / colour);
+        const bool bDepth = std::filesystem::exists(folder.Path() / depth);
+        EXPECT_EQ(bColour, bDepth) << "a file of save " << i << " without its partner";
+        if (i < static_cast<int>(kSnapshotQueueCapacity)) {
+            EXPECT_TRUE(bColour && bDepth) << "save " << i << " fits and was not written";
+        }
+        const auto refused = [&lines](const std::string& name) {
+            return std::find(lines.begin(), lines.end(), Refusal(name, ENOBUFS)) != lines.end();
+        };
+        EXPECT_NE(bColour, refused(colour)) << colour;
+        EXPECT_NE(bDepth, refused(depth)) << depth;
+        nRefused += refused(colour) ? 1 : 0;
+    }
+    EXPECT_GE(nRefused, 1) << "the writer never filled up";
+}
+
+// A second save in the same second, while the first one's files still wait,
+// takes their place: it is not refused by a full writer, and the files hold
+// the newer pictures.
+TEST_F(RefusedSnapshotTest, ASaveOfANameStillWaitingReplacesItsFiles) {
+    const varnel::test::ScratchFolder folder;
+    cv::Mat large(720, 1280, CV_8UC3);
+    cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
+    const cv::Mat newer = m_picture.clone() + cv::Scalar::all(1);
+    std::filesystem::current_path(folder.Path());
+    testing::internal::CaptureStderr();
+    const auto save = [](int nSecond, const cv::Mat& depth, const cv::Mat& colour) {
+        win32::SetLocalTimeSource(
+            [nSecond] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(nSecond)); });
+        BYTE bSaveRequested = 1;
+        TakeSaveRequest(bSaveRequested);
+        WritePendingSnapshot(kSaveDepth, depth);
+        WritePendingSnapshot(kSaveColour, colour);
+    };
+    // The first save's colour picture keeps the writer busy; the others wait.
+    for (int i = 0; i < static_cast<int>(kSnapshotQueueCapacity); ++i) {
+        save(i, m_picture, i == 0 ? large : m_picture);
+    }
+    save(3, newer, newer);
+    const bool bFinished = FinishSnapshots();
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(bFinished);
+    std::erase_if(lines, [](const std::string& line) {
+        return line.rfind("varnel: still writing snapshots: ", 0) == 0; // a slow machine
+    });
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    for (const char* name : {"240307-090503.png", "240307-090503-dep.png"}) {
+        const cv::Mat written = cv::imread((folder.Path() / name).string(), cv::IMREAD_UNCHANGED);
+        ASSERT_FALSE(written.empty()) << name;
+        EXPECT_EQ(cv::norm(written, newer, cv::NORM_INF), 0) << name << " holds the older picture";
+    }
 }
 
 TEST_F(RefusedSnapshotTest, TheEndWaitsBoundedAndSaysWhatIsLeft) {

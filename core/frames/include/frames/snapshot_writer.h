@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frames/png_file.h"
+#include "sync/annotated_mutex.h"
 
 #include <opencv2/core.hpp>
 
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +33,9 @@ public:
     // are written in the order they were handed over; with more, several are
     // written at once, but files of one path still one after the other, in
     // order, so the last one handed over is the one that stays. nCapacity is
-    // the most files held (waiting or being written); 0: no limit. writeFile
-    // writes each file.
+    // the most files held (waiting or being written); 0: no limit. A file
+    // handed over for a path that is still waiting replaces the waiting one
+    // in its place, and so needs no room. writeFile writes each file.
     explicit CSnapshotWriter(unsigned nThreads = 1, std::size_t nCapacity = 0,
                              ErrorHandler onError = {}, WriteFunction writeFile = WritePngFile);
     // Writes everything still held, then ends the threads. Drain first for a
@@ -69,22 +70,30 @@ private:
         cv::Mat picture;
     };
 
-    void AddJob(std::unique_lock<std::mutex>& lock, std::string path, cv::Mat picture);
-    void Run();
-    bool IsPathBeingWritten(const std::string& path) const;
-    std::size_t HeldCount() const { return m_jobs.size() + m_writing.size(); }
+    // Hands the job over; the caller has checked for room unless it replaces.
+    void AddJob(std::string path, cv::Mat picture) VARNEL_REQUIRES(m_mutex);
+    // The waiting job for path, or the end of the queue.
+    std::deque<SJob>::iterator WaitingJob(const std::string& path) VARNEL_REQUIRES(m_mutex);
+    // The first waiting job whose path no thread is writing, or the end.
+    std::deque<SJob>::iterator NextFreeJob() VARNEL_REQUIRES(m_mutex);
+    bool HasRoomFor(const std::string& path) VARNEL_REQUIRES(m_mutex);
+    void Run() VARNEL_EXCLUDES(m_mutex);
+    bool IsPathBeingWritten(const std::string& path) const VARNEL_REQUIRES(m_mutex);
+    std::size_t HeldCount() const VARNEL_REQUIRES(m_mutex) {
+        return m_jobs.size() + m_writing.size();
+    }
 
     const std::size_t m_nCapacity;
     const ErrorHandler m_onError;
     const WriteFunction m_writeFile;
 
-    mutable std::mutex m_mutex;
+    mutable varnel::Mutex m_mutex;
     std::condition_variable m_cvWork; // a job can be taken, or the writer stops
     std::condition_variable m_cvDone; // a job has ended: room, or drained
-    std::deque<SJob> m_jobs;
-    std::vector<std::string> m_writing; // paths being written now
-    std::size_t m_nFailed = 0;
-    bool m_bStopping = false;
-    std::mutex m_errorMutex; // one error handler call at a time
+    std::deque<SJob> m_jobs VARNEL_GUARDED_BY(m_mutex);
+    std::vector<std::string> m_writing VARNEL_GUARDED_BY(m_mutex); // paths being written now
+    std::size_t m_nFailed VARNEL_GUARDED_BY(m_mutex) = 0;
+    bool m_bStopping VARNEL_GUARDED_BY(m_mutex) = false;
+    varnel::Mutex m_errorMutex; // one error handler call at a time
     std::vector<std::thread> m_threads;
 };

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "mfc/cmd_target.h"
+#include "sync/annotated_mutex.h"
 #include "win32/types.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -34,7 +34,7 @@ public:
     // What the thread procedure returned; valid after Join.
     UINT ExitCode() const { return m_exitCode; }
     // Whether the thread procedure has returned.
-    bool HasEnded();
+    bool HasEnded() VARNEL_EXCLUDES(m_mutex);
 
     // The kernel's id of the thread (0 before it has started).
     DWORD m_nThreadID = 0;
@@ -47,9 +47,9 @@ private:
     UINT m_exitCode = 0;
     friend std::vector<CWinThread*> mfc::JoinThreadsFor(std::chrono::milliseconds);
     friend void mfc::DeleteThreads();
-    std::mutex m_mutex;
+    varnel::Mutex m_mutex;
     std::condition_variable m_ended;
-    bool m_hasEnded = false;
+    bool m_hasEnded VARNEL_GUARDED_BY(m_mutex) = false;
     bool m_abandoned = false; // not waited for any longer (guarded by the list's mutex)
     std::thread m_thread;
 };
