@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -69,7 +70,7 @@ void WriterQueue::Finish() {
     }
     // Half a frame would pair the wrong pictures in a replay.
     std::error_code ignored;
-    for (const QueuedFrame& frame : m_frames) {
+    const auto removeHalf = [&](const QueuedFrame& frame) {
         const bool depthFailed = m_failedPaths.contains(frame.depthPath);
         const bool colourFailed = m_failedPaths.contains(frame.colourPath);
         if (depthFailed && !frame.colourPath.empty()) {
@@ -78,7 +79,37 @@ void WriterQueue::Finish() {
         if (colourFailed && !frame.depthPath.empty()) {
             std::filesystem::remove(frame.depthPath, ignored);
         }
+    };
+    std::for_each(m_frames.begin(), m_frames.end(), removeHalf);
+    std::for_each(m_failedFrames.begin(), m_failedFrames.end(), removeHalf);
+}
+
+std::vector<WrittenFrame> WriterQueue::TakeWritten() {
+    std::set<std::string> pending;
+    for (std::string& path : m_writer.PendingPaths()) {
+        pending.insert(std::move(path));
     }
+    std::vector<WrittenFrame> written;
+    std::lock_guard lock(m_mutex);
+    while (!m_frames.empty()) {
+        const QueuedFrame& frame = m_frames.front();
+        const auto held = [&](const std::string& path) {
+            return !path.empty() && pending.contains(path);
+        };
+        const auto failed = [&](const std::string& path) {
+            return !path.empty() && m_failedPaths.contains(path);
+        };
+        if (failed(frame.depthPath) || failed(frame.colourPath)) {
+            // Finish removes its other file once that is no longer written.
+            m_failedFrames.push_back(frame);
+        } else if (held(frame.depthPath) || held(frame.colourPath)) {
+            break; // later frames wait, so that the index stays in time order
+        } else {
+            written.push_back({frame.time, !frame.depthPath.empty(), !frame.colourPath.empty()});
+        }
+        m_frames.pop_front();
+    }
+    return written;
 }
 
 std::size_t WriterQueue::FramesHeld() const {
@@ -93,43 +124,9 @@ std::size_t WriterQueue::Backlog() const {
     return FramesHeld();
 }
 
-std::uint64_t WriterQueue::WrittenCount() const {
-    std::set<std::string> unfinished;
-    for (const std::string& path : m_writer.PendingPaths()) {
-        unfinished.insert(FileNameOf(path));
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        for (const std::string& path : m_failedPaths) {
-            unfinished.insert(FileNameOf(path));
-        }
-    }
-    return m_frames.size() - unfinished.size();
-}
-
 std::optional<WriteFailure> WriterQueue::Failure() const {
     std::lock_guard lock(m_mutex);
     return m_failure;
-}
-
-std::vector<WrittenFrame> WriterQueue::Written() const {
-    std::set<std::string> unfinished;
-    for (const std::string& path : m_writer.PendingPaths()) {
-        unfinished.insert(path);
-    }
-    std::lock_guard lock(m_mutex);
-    std::vector<WrittenFrame> written;
-    for (const QueuedFrame& frame : m_frames) {
-        const auto done = [&](const std::string& path) {
-            return !unfinished.contains(path) && !m_failedPaths.contains(path);
-        };
-        const bool depth = !frame.depthPath.empty();
-        const bool colour = !frame.colourPath.empty();
-        if ((!depth || done(frame.depthPath)) && (!colour || done(frame.colourPath))) {
-            written.push_back({frame.time, depth, colour});
-        }
-    }
-    return written;
 }
 
 void WriterQueue::OnWriteFailed(const std::string& path, int error) {

@@ -6,6 +6,7 @@
 // file's WritePngFile stands in front of it. Everything else is the program.
 #include "presentation/png_file.h"
 #include "recorder.h"
+#include "stop_signals.h"
 
 #include <atomic>
 #include <cerrno>
@@ -38,6 +39,10 @@ int WritePngFile(const std::string& path, const cv::Mat& picture) {
     }
     return RealWritePngFile(path, picture);
 }
+
+// As the program's own main.cpp.
+[[gnu::section(".preinit_array"),
+  gnu::used]] static void (*const g_stopSignalsFirst)() = varnel::record::InstallStopSignals;
 
 int main(int argc, char** argv) {
     return varnel::record::RunRecorder({argv + 1, argv + argc});
