@@ -33,7 +33,8 @@ std::string TextField(const char* field, std::size_t size) {
 
 // Records until the loop ends, then writes out the queue and the index
 // files. Returns whether everything went as asked.
-bool Record(CameraSession& camera, const RecordOptions& options) {
+bool Record(CameraSession& camera, const RecordOptions& options,
+            const CSnapshotWriter::WriteFunction& writeFile) {
     const std::filesystem::path folder(options.folder);
     Description description;
     description.program = std::string("varnel-record ") + VARNEL_RECORD_VERSION;
@@ -44,7 +45,8 @@ bool Record(CameraSession& camera, const RecordOptions& options) {
     description.cameraModel = TextField(device.name, sizeof device.name);
     description.cameraSerial = TextField(device.serialNumber, sizeof device.serialNumber);
     description.depthUnitsPerMetre = options.depthScale;
-    Recording recording(folder, std::move(description), kWriterThreads, kQueueCapacity);
+    Recording recording(folder, std::move(description), kWriterThreads, kQueueCapacity,
+                        writeFile);
     ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
 
     const auto start = std::chrono::steady_clock::now();
@@ -85,7 +87,8 @@ bool Record(CameraSession& camera, const RecordOptions& options) {
 
 } // namespace
 
-int RunRecorder(const std::vector<std::string>& args) {
+int RunRecorder(const std::vector<std::string>& args,
+                const CSnapshotWriter::WriteFunction& writeFile) {
     // Already done before the program's libraries started (main.cpp); here
     // for a program that calls this from a main of its own.
     InstallStopSignals();
@@ -113,7 +116,7 @@ int RunRecorder(const std::vector<std::string>& args) {
     if (!camera.Open()) {
         return 1;
     }
-    const bool recorded = Record(camera, options);
+    const bool recorded = Record(camera, options, writeFile);
     const bool closed = camera.Close();
     return recorded && closed ? 0 : 1;
 }

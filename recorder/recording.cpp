@@ -19,9 +19,9 @@ std::string CannotWrite(const std::filesystem::path& path, int error) {
 } // namespace
 
 Recording::Recording(std::filesystem::path folder, Description description, unsigned threads,
-                     std::size_t capacity)
+                     std::size_t capacity, CSnapshotWriter::WriteFunction writeFile)
     : m_folder(std::move(folder)), m_capacity(capacity), m_description(std::move(description)),
-      m_queue(m_folder, threads, capacity) {}
+      m_queue(m_folder, threads, capacity, std::move(writeFile)) {}
 
 std::string Recording::Begin(PictureSize depth, PictureSize colour) {
     if (std::string error = RemoveOldRecording(m_folder); !error.empty()) {
