@@ -84,8 +84,8 @@ int DescriptionFile::Write(const Description& description) {
     const std::string text = FormatDescription(description);
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = pwrite(m_fd, text.data() + done, text.size() - done,
-                                 static_cast<off_t>(done));
+        const ssize_t n =
+            pwrite(m_fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno != EINTR) {
             return errno;
         }

@@ -45,8 +45,7 @@ bool Record(CameraSession& camera, const RecordOptions& options,
     description.cameraModel = TextField(device.name, sizeof device.name);
     description.cameraSerial = TextField(device.serialNumber, sizeof device.serialNumber);
     description.depthUnitsPerMetre = options.depthScale;
-    Recording recording(folder, std::move(description), kWriterThreads, kQueueCapacity,
-                        writeFile);
+    Recording recording(folder, std::move(description), kWriterThreads, kQueueCapacity, writeFile);
     ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
 
     const auto start = std::chrono::steady_clock::now();

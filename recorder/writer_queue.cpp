@@ -3,7 +3,7 @@
 
 #include "output_folder.h"
 
-#include <opencv2/imgproc.hpp>
+#include "frames/yuyv_to_bgr.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +20,20 @@ std::string FileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// Colour is handed over as the camera's YUV 4:2:2 and made B, G, R on the
+// writer thread, with the viewer's own conversion (the same bytes as the
+// image library's): the fetch thread only copies.
+CSnapshotWriter::WriteFunction ConvertingColour(CSnapshotWriter::WriteFunction writeFile) {
+    return [writeFile = std::move(writeFile)](const std::string& path, const cv::Mat& picture) {
+        if (picture.type() != CV_8UC2) {
+            return writeFile(path, picture);
+        }
+        cv::Mat bgr;
+        YuyvToBgr(picture, bgr);
+        return writeFile(path, bgr);
+    };
+}
+
 } // namespace
 
 WriterQueue::WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity,
@@ -29,7 +43,7 @@ WriterQueue::WriterQueue(std::filesystem::path folder, unsigned threads, std::si
       m_writer(
           threads, 2 * capacity,
           [this](const std::string& path, int error) { OnWriteFailed(path, error); },
-          std::move(writeFile)) {}
+          ConvertingColour(std::move(writeFile))) {}
 
 WriterQueue::~WriterQueue() = default;
 
@@ -42,24 +56,24 @@ bool WriterQueue::TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const 
     QueuedFrame frame{time, {}, {}};
     // Pictures the writer owns outright: the library reuses its buffers at
     // the next fetch.
-    cv::Mat depthCopy, bgr;
+    cv::Mat depthCopy, yuyvCopy;
     if (!depth.empty()) {
         depth.copyTo(depthCopy);
         frame.depthPath = (m_folder / kDepthFolder / name).string();
     }
     if (!yuyv.empty()) {
-        cv::cvtColor(yuyv, bgr, cv::COLOR_YUV2BGR_YUY2, 0);
+        yuyv.copyTo(yuyvCopy);
         frame.colourPath = (m_folder / kColourFolder / name).string();
     }
     const std::string& first = frame.depthPath.empty() ? frame.colourPath : frame.depthPath;
-    if (!m_writer.TryEnqueue(first,
-                             frame.depthPath.empty() ? std::move(bgr) : std::move(depthCopy))) {
+    if (!m_writer.TryEnqueue(first, frame.depthPath.empty() ? std::move(yuyvCopy)
+                                                            : std::move(depthCopy))) {
         return false;
     }
     if (!frame.depthPath.empty() && !frame.colourPath.empty()) {
         // Room for both files was seen above and no other thread adds any, so
         // this does not wait; and a frame is never left half queued.
-        m_writer.Enqueue(frame.colourPath, std::move(bgr));
+        m_writer.Enqueue(frame.colourPath, std::move(yuyvCopy));
     }
     m_frames.push_back(std::move(frame));
     return true;

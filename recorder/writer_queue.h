@@ -50,8 +50,9 @@ public:
     // either of which may be empty, both over the library's memory. Never
     // waits for a writer: when the queue holds `capacity` frames, or a write
     // has failed, it takes nothing and returns false, and the caller drops
-    // the frame. Otherwise copies the depth, converts the colour to B, G, R
-    // (the viewer's conversion) and queues both.
+    // the frame. Otherwise copies both and queues them; a writer thread
+    // converts the colour to B, G, R (the viewer's conversion) before it
+    // encodes it.
     bool TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const cv::Mat& yuyv);
 
     // Waits until every queued file has been written or has failed, then

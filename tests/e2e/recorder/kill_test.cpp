@@ -33,8 +33,8 @@ TEST(RecorderKilled, TheIndexListsTheWholeFramesAndTheReplayStreamsThem) {
                      " ms after the first frame (seed " + std::to_string(seed) + ")");
         test::ScratchFolder scratch("varnel-record-killed");
         const auto dir = scratch.Path() / "take";
-        RecorderProcess recorder({.args = {dir.string()}, .sim = "fps=0;depth=160x120;colour=320x240"},
-                                 scratch.Path());
+        RecorderProcess recorder(
+            {.args = {dir.string()}, .sim = "fps=0;depth=160x120;colour=320x240"}, scratch.Path());
         ASSERT_TRUE(e2e::PollUntil([&] { return !FilesIn(dir / "depth").empty(); },
                                    e2e::After(std::chrono::seconds(20))))
             << recorder.Errors();
@@ -48,15 +48,16 @@ TEST(RecorderKilled, TheIndexListsTheWholeFramesAndTheReplayStreamsThem) {
         if (stamps.empty()) {
             continue; // killed before a frame was whole: nothing to replay
         }
-        const CameraFrames replayed = FetchFrames("source=" + dir.string() + ";fps=0", stamps.size());
+        const CameraFrames replayed =
+            FetchFrames("source=" + dir.string() + ";fps=0", stamps.size());
         ASSERT_EQ(replayed.depth.size(), stamps.size());
         for (std::size_t i = 0; i < stamps.size(); ++i) {
-            const cv::Mat depth = cv::imread((dir / "depth" / (stamps[i] + ".png")).string(),
-                                             cv::IMREAD_UNCHANGED);
+            const cv::Mat depth =
+                cv::imread((dir / "depth" / (stamps[i] + ".png")).string(), cv::IMREAD_UNCHANGED);
             ASSERT_EQ(depth.size(), replayed.depth[i].size());
-            EXPECT_EQ(std::memcmp(depth.data, replayed.depth[i].data,
-                                  depth.total() * depth.elemSize()),
-                      0)
+            EXPECT_EQ(
+                std::memcmp(depth.data, replayed.depth[i].data, depth.total() * depth.elemSize()),
+                0)
                 << "the replay's frame " << i << " is not " << stamps[i];
         }
     }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -93,6 +94,33 @@ TEST_F(WriterQueueTest, WritesWholeFramesInTheOrderHandedOver) {
         const cv::Mat colour = cv::imread((m_dir / "rgb" / name).string(), cv::IMREAD_UNCHANGED);
         ASSERT_EQ(colour.type(), CV_8UC3) << name;
         EXPECT_EQ(cv::norm(colour, bgr, cv::NORM_INF), 0) << name;
+    }
+}
+
+// The fetch thread only copies: the colour reaches the write function as
+// B, G, R, made on a writer thread, byte for byte the image library's.
+TEST_F(WriterQueueTest, ColourIsConvertedOnTheWriterThreads) {
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, cv::Mat>> colours;
+    {
+        WriterQueue queue(m_dir, 2, 4, [&](const std::string& path, const cv::Mat& picture) {
+            if (fs::path(path).parent_path().filename() == "rgb") {
+                std::lock_guard lock(mutex);
+                colours.emplace_back(std::this_thread::get_id(), picture.clone());
+            }
+            return 0;
+        });
+        ASSERT_TRUE(Enqueue(queue, kT0, Depth(0), Yuyv(0)));
+        ASSERT_TRUE(Enqueue(queue, kT0 + 1, cv::Mat(), Yuyv(1)));
+        queue.Finish();
+    }
+    ASSERT_EQ(colours.size(), 2u);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        EXPECT_NE(colours[i].first, std::this_thread::get_id()) << "converted by the caller";
+        cv::Mat bgr;
+        cv::cvtColor(Yuyv(static_cast<int>(i)), bgr, cv::COLOR_YUV2BGR_YUY2);
+        ASSERT_EQ(colours[i].second.type(), CV_8UC3);
+        EXPECT_EQ(cv::norm(colours[i].second, bgr, cv::NORM_INF), 0) << i;
     }
 }
 
