@@ -35,13 +35,16 @@ std::optional<QMargins> FrameMargins(const QWidget* window) {
     return m;
 }
 
-// How long after it first shows a window settles into its place, and when it is looked at
-// besides its resizes.
-constexpr int kSettleChecksMs[] = {250, 1000};
+// How long a window is kept off the screen at most, waiting for its image's size.
+constexpr int kHoldLimitMs = 1000;
+// When the windows a new one overlaps are put above it once more, in case the window manager
+// raised the new one again as it took it.
+constexpr int kRaiseAgainMs = 200;
 
 bool IsOnScreen(const QWidget* window) {
     const Qt::WindowType type = window->windowType();
     return window->isVisible() && !window->isMinimized() &&
+           !window->testAttribute(Qt::WA_DontShowOnScreen) &&
            (type == Qt::Window || type == Qt::Dialog);
 }
 
@@ -65,18 +68,18 @@ bool ImageWindowHook::eventFilter(QObject* watched, QEvent* event) {
     // Shows and hides of the window system's own (a window restored from an icon) leave the
     // window where it is.
     case QEvent::Show:
-        if (!event->spontaneous() && IsImageWindow(watched)) {
+        if (!event->spontaneous() && !m_revealing && IsImageWindow(watched)) {
             OnShow(static_cast<QWidget*>(watched));
         }
         break;
     case QEvent::Hide:
-        if (!event->spontaneous() && IsImageWindow(watched)) {
+        if (!event->spontaneous() && !m_revealing && IsImageWindow(watched)) {
             OnHide(static_cast<QWidget*>(watched));
         }
         break;
     case QEvent::Resize:
         if (IsImageWindow(watched)) {
-            Settle(static_cast<QWidget*>(watched));
+            OnResize(static_cast<QWidget*>(watched));
         }
         break;
     // The wheel would zoom the picture, after which clicks no longer land on the pixel under
@@ -117,46 +120,84 @@ void ImageWindowHook::MakePlain(QWidget* window) {
 
 void ImageWindowHook::OnShow(QWidget* window) {
     MakePlain(window);
-    const auto last = m_lastGeometry.constFind(window->objectName());
-    if (last != m_lastGeometry.constEnd()) {
-        window->setGeometry(QRect(last->topLeft(), window->size()));
-        return;
+    // The window comes up at a size of its own and takes its image's with the first image, a
+    // moment later: placed now, it would be placed for the wrong size; placed again then, it
+    // would jump. So it stays off the screen until then (or for a second at most).
+    window->setAttribute(Qt::WA_DontShowOnScreen, true);
+    if (!IsHeld(window)) {
+        m_held.emplace_back(window);
     }
-    // Placed at once, at whatever size the window has before its first image: it comes up
-    // near where it will stay. Then it settles for a while: its image gives it its size, and
-    // the window manager frames it and the dialog; wherever it then hides a window or leaves
-    // the screen, it is placed again.
-    m_settling.push_back({window, Place(window)});
-    QTimer::singleShot(kSettleChecksMs[0], window, [this, window] { Settle(window); });
-    QTimer::singleShot(kSettleChecksMs[1], window, [this, window] {
-        Settle(window);
-        std::erase_if(m_settling,
-                      [&](const Settling& s) { return s.window == window || !s.window; });
-    });
+    QTimer::singleShot(kHoldLimitMs, window, [this, window] { Reveal(window); });
 }
 
 void ImageWindowHook::OnHide(QWidget* window) {
+    if (IsHeld(window)) {
+        std::erase_if(m_held, [&](const QPointer<QWidget>& w) { return w == window || !w; });
+        return;
+    }
     m_lastGeometry.insert(window->objectName(), window->geometry());
-    std::erase_if(m_settling, [&](const Settling& s) { return s.window == window || !s.window; });
 }
 
-void ImageWindowHook::Settle(QWidget* window) {
-    const auto settling = std::find_if(m_settling.begin(), m_settling.end(),
-                                       [&](const Settling& s) { return s.window == window; });
-    if (settling == m_settling.end() || !window->isVisible()) {
+void ImageWindowHook::OnResize(QWidget* window) {
+    if (IsHeld(window) && window->isVisible()) {
+        // After the resize is done with: the window is hidden and shown again to go on the
+        // screen.
+        QTimer::singleShot(0, window, [this, window] { Reveal(window); });
+    }
+}
+
+bool ImageWindowHook::IsHeld(const QWidget* window) const {
+    return std::any_of(m_held.begin(), m_held.end(),
+                       [&](const QPointer<QWidget>& w) { return w == window; });
+}
+
+void ImageWindowHook::Reveal(QWidget* window) {
+    if (!IsHeld(window) || !window->isVisible()) {
         return;
     }
+    std::erase_if(m_held, [&](const QPointer<QWidget>& w) { return w == window || !w; });
+    const auto last = m_lastGeometry.constFind(window->objectName());
+    bool placedAnew = false;
+    if (last != m_lastGeometry.constEnd()) {
+        window->setGeometry(QRect(last->topLeft(), window->size()));
+    } else if (const PlacementInput in = Surroundings(window); !in.screen.isEmpty()) {
+        // The position asked for is the client area's: the frame's is only known once the
+        // window manager has framed the window.
+        const QPoint client = PlaceWindow(in) + QPoint(in.margins.left(), in.margins.top());
+        window->setGeometry(QRect(client, in.clientSize));
+        placedAnew = true;
+    }
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    m_revealing = true;
+    window->hide();
+    window->show();
+    m_revealing = false;
+    std::erase_if(m_revealed, [&](const QPointer<QWidget>& w) { return w == window || !w; });
+    m_revealed.emplace_back(window);
+    if (placedAnew) {
+        RaiseAbove(window);
+        QTimer::singleShot(kRaiseAgainMs, window, [this, window] { RaiseAbove(window); });
+    }
+}
+
+void ImageWindowHook::RaiseAbove(const QWidget* window) const {
     const PlacementInput in = Surroundings(window);
-    const QPoint here = window->geometry().topLeft();
-    // Where it hides nothing it stays, wherever it got to (the user may have moved it).
-    if (HidesNothing(in, here - QPoint(in.margins.left(), in.margins.top()))) {
-        settling->requested = here;
+    const FramedWindow self{window->geometry().marginsAdded(in.margins), in.margins};
+    if (std::none_of(in.shown.begin(), in.shown.end(),
+                     [&](const FramedWindow& w) { return w.frame.intersects(self.frame); })) {
         return;
     }
-    // Not where it was put (a resize may take a window not yet framed back to where it was
-    // made), or put there before its size or the frames were known. A window in the cascade
-    // is put on the same step again.
-    settling->requested = Place(window);
+    // Each raise puts a window on top: the lowest of them first.
+    for (auto it = m_revealed.rbegin(); it != m_revealed.rend(); ++it) {
+        if (*it && *it != window && IsOnScreen(*it)) {
+            (*it)->raise();
+        }
+    }
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (!IsImageWindow(other) && IsOnScreen(other)) {
+            other->raise();
+        }
+    }
 }
 
 PlacementInput ImageWindowHook::Surroundings(const QWidget* window) {
@@ -167,39 +208,39 @@ PlacementInput ImageWindowHook::Surroundings(const QWidget* window) {
     }
     in.clientSize = window->size();
 
-    // The window has no frame before the window manager has taken it: until then the frame
-    // of another image window (or of any window) of ours stands in for its own.
+    // A window has no frame before the window manager has taken it: until then the frame of
+    // another image window (or of any window) of ours stands in for its own. A window of fixed
+    // size has no resize grip at its bottom: its bottom border is as wide as its side borders.
+    std::vector<QWidget*> others;
     std::optional<QMargins> imageMargins, anyMargins;
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other == window || !IsOnScreen(other)) {
             continue;
         }
-        const std::optional<QMargins> margins = FrameMargins(other);
-        const QRect client = other->geometry();
-        in.shown.push_back(
-            {client.marginsAdded(margins.value_or(QMargins())), margins.value_or(QMargins())});
-        if (margins) {
+        others.push_back(other);
+        if (const std::optional<QMargins> margins = FrameMargins(other)) {
             (IsImageWindow(other) ? imageMargins : anyMargins) = margins;
         }
-        if (!IsImageWindow(other) && !in.cascadeFrom) {
-            in.cascadeFrom = in.shown.back().frame.topLeft();
+    }
+    const auto marginsOf = [&](const QWidget* w) {
+        if (const std::optional<QMargins> own = FrameMargins(w)) {
+            return *own;
         }
+        if (imageMargins) {
+            return *imageMargins;
+        }
+        QMargins standIn = anyMargins.value_or(QMargins());
+        if (w->minimumSize() == w->maximumSize()) {
+            standIn.setBottom(standIn.left());
+        }
+        return standIn;
+    };
+    for (const QWidget* other : others) {
+        const QMargins margins = marginsOf(other);
+        in.shown.push_back({other->geometry().marginsAdded(margins), margins});
     }
-    in.margins =
-        FrameMargins(window).value_or(imageMargins.value_or(anyMargins.value_or(QMargins())));
+    in.margins = marginsOf(window);
     return in;
-}
-
-QPoint ImageWindowHook::Place(QWidget* window) {
-    const PlacementInput in = Surroundings(window);
-    if (in.screen.isEmpty()) {
-        return window->geometry().topLeft();
-    }
-    // The position asked for is the client area's: the frame's is only known once the window
-    // manager has framed the window.
-    const QPoint client = PlaceWindow(in) + QPoint(in.margins.left(), in.margins.top());
-    window->setGeometry(QRect(client, in.clientSize));
-    return client;
 }
 
 } // namespace imagewin::detail

@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -27,8 +26,10 @@ namespace imagewin::detail {
 //   - turns off the shortcuts, the context menu and the mouse wheel's zoom, so every click
 //     reaches the image at the pixel under the pointer,
 //   - marks the image view opaque: the image covers all of it, so Qt need not fill it first,
-//   - places a window shown for the first time where it hides none of the program's windows
-//     (see placement.h), and puts a window shown again where it was when it was hidden.
+//   - keeps a window it shows off the screen until its first image has given it its size, then
+//     puts it there once and for all: a window shown for the first time where placement.h says,
+//     below the program's windows already there, and a window shown again where it was when it
+//     was hidden.
 class ImageWindowHook final : public QObject {
 public:
     explicit ImageWindowHook(QObject* parent);
@@ -39,23 +40,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Settling {
-        QPointer<QWidget> window;
-        QPoint requested; // the client position it was given
-    };
-
     static void MakePlain(QWidget* window);
     void OnShow(QWidget* window);
     void OnHide(QWidget* window);
-    void Settle(QWidget* window);
+    void OnResize(QWidget* window);
+    // Puts a held window at its place and onto the screen.
+    void Reveal(QWidget* window);
+    bool IsHeld(const QWidget* window) const;
+    // Puts the windows the new one overlaps back above it, the first image windows highest
+    // and the program's other windows (the dialog) above all.
+    void RaiseAbove(const QWidget* window) const;
     static PlacementInput Surroundings(const QWidget* window);
-    // Places the window; returns the client position asked for.
-    static QPoint Place(QWidget* window);
 
     // Where each image window's client area was when it was last hidden, by window name.
     QHash<QString, QRect> m_lastGeometry;
-    // Windows shown for the first time a moment ago.
-    std::vector<Settling> m_settling;
+    // Windows shown but kept off the screen until their image gives them their size.
+    std::vector<QPointer<QWidget>> m_held;
+    // The image windows put on the screen, in that order.
+    std::vector<QPointer<QWidget>> m_revealed;
+    // Set while a window is hidden and shown again to put it on the screen.
+    bool m_revealing = false;
 };
 
 } // namespace imagewin::detail

@@ -2,7 +2,6 @@
 
 #include "reference_pictures.h"
 #include "tool.h"
-#include "window_layout.h"
 #include "yuyv.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -56,6 +55,11 @@ cv::Rect ScreenWindow::Face() const {
     return {client.x, outer.y, client.width, outer.height};
 }
 
+cv::Rect ScreenWindow::CloseBox() const {
+    const cv::Rect outer = Outer();
+    return {outer.br().x - 17, outer.y + 4, 12, 12};
+}
+
 std::optional<ScreenWindow> Describe(WindowId window) {
     const auto geometry = Geometry(window);
     const auto frame = Frame(window);
@@ -78,7 +82,12 @@ testing::AssertionResult NoneHidden(const std::vector<ScreenWindow>& windows) {
     const cv::Rect screen = ScreenArea();
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const cv::Rect face = windows[i].Face();
-        if ((face & screen) != face) {
+        // Where the pictures fill the screen's width exactly, a side border's width of one
+        // lies past the edge instead of over its neighbour.
+        const FrameExtents& f = windows[i].frame;
+        const cv::Rect reach(screen.x - f.left, screen.y, screen.width + f.left + f.right,
+                             screen.height);
+        if ((face & reach) != face) {
             return testing::AssertionFailure()
                    << "window " << i << " at " << face << " leaves the screen " << screen;
         }
@@ -173,10 +182,13 @@ void CheckImageWindows(cv::Size depthSize, cv::Size colourSize, bool expectRoom,
         ASSERT_TRUE(Activate(window));
         MovePointer(*dialog, {1, 1});
         ASSERT_TRUE(program.WaitForReadouts(2, After(kWait), program.LineCount()));
+        // The part on the screen: a column may lie past its edge (see NoneHidden).
+        const auto geometry = Geometry(window);
+        ASSERT_TRUE(geometry);
+        const cv::Rect onScreen = (geometry->area & ScreenArea()) - geometry->area.tl();
         const cv::Mat screen = Grab(window);
-        ASSERT_EQ(screen.size(), ImageArea(expected.size()).size());
-        EXPECT_TRUE(SamePixels(screen(ImageArea(expected.size())), expected))
-            << "\"" << WindowName(window) << "\"";
+        ASSERT_EQ(screen.size(), onScreen.size());
+        EXPECT_TRUE(SamePixels(screen, expected(onScreen))) << "\"" << WindowName(window) << "\"";
     }
 
     session.CloseAndFinish();

@@ -41,12 +41,16 @@ struct ScreenWindow {
     // What must not lie under another window: title bar, client area and bottom edge (the side
     // borders, a pixel wide, may).
     cv::Rect Face() const;
+    // Where the window manager's theme draws the close box: 12 px square, 4 px below the
+    // frame's top and 5 px inside its right end.
+    cv::Rect CloseBox() const;
 };
 
 std::optional<ScreenWindow> Describe(WindowId window);
 cv::Rect ScreenArea();
 
-// Whether every face lies on the screen and under no other.
+// Whether every face lies on the screen (or past its edge by no more than a side border) and
+// under no other.
 testing::AssertionResult NoneHidden(const std::vector<ScreenWindow>& windows);
 
 // Whether the image on the screen is `expected`, pixel for pixel.

@@ -170,7 +170,8 @@ QPushButton* SaveButton() {
     return nullptr;
 }
 
-// Records which image windows are shown, in order.
+// Records which image windows are shown, in order: each window once, as the platform shows a
+// new one again when it puts it on the screen.
 class ShowRecorder : public QObject {
 public:
     ShowRecorder() { qApp->installEventFilter(this); }
@@ -180,11 +181,15 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(object);
-        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
+        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow() &&
+            m_seen.insert(widget).second) {
             m_shown.push_back(widget->objectName().toStdString());
         }
         return false;
     }
+
+private:
+    std::set<const QWidget*> m_seen;
 };
 
 class FrameHandlerTest : public testing::Test {

@@ -1,6 +1,7 @@
-// Where a new top-level window goes so that it hides none of the program's windows already on
-// the screen, and where it goes when the screen has no room for that: a cascade that keeps
-// every title bar within reach. Pure geometry in screen pixels, no window system involved.
+// Where a new top-level window goes, once, when it first appears: the windows already on the
+// screen keep their places and stay above it, and it takes the spot that shows most of its own
+// picture while its close box stays on the screen and uncovered. Pure geometry in screen
+// pixels, no window system involved.
 #pragma once
 
 #include <QMargins>
@@ -8,7 +9,6 @@
 #include <QRect>
 #include <QSize>
 
-#include <optional>
 #include <vector>
 
 namespace imagewin {
@@ -19,41 +19,38 @@ struct FramedWindow {
     QRect frame;
     QMargins margins;
 
-    // The part that must stay visible: the frame without its side borders, that is the title
-    // bar, the client area and the bottom edge (a resize grip on some window managers). Side
-    // borders, a pixel or two wide, may lie under a neighbour or beyond the screen's edge:
-    // without that, two images whose widths add up to the screen's would never fit side by side.
+    QRect Client() const;
+    // The frame without its side borders: the title bar, the client area and the bottom edge
+    // (a resize grip on some window managers).
     QRect Face() const;
-    // The title bar.
     QRect TitleBar() const;
+    // Where the window manager draws the close box: at the right end of the title bar.
+    QRect CloseBox() const;
 };
 
 // What the placement needs to know about the new window and its surroundings.
 struct PlacementInput {
-    QRect screen;                      // the screen's available area
-    std::vector<FramedWindow> shown;   // the program's windows on the screen, in no order
-    QSize clientSize;                  // the new window's client area
-    QMargins margins;                  // its frame's margins (as far as known)
-    std::optional<QPoint> cascadeFrom; // frame position the cascade starts from (the dialog's)
+    QRect screen;                    // the screen's available area
+    std::vector<FramedWindow> shown; // the program's windows on the screen, all above the new one
+    QSize clientSize;                // the new window's client area
+    QMargins margins;                // its frame's margins (as far as known)
 };
 
-// Whether the new window's face, with its frame at `framePosition`, lies on the screen and
-// overlaps no other window's face.
-bool HidesNothing(const PlacementInput& input, QPoint framePosition);
+// How many pixels of the new window's client area, with its frame at `framePosition`, lie on
+// the screen and under none of the shown windows' frames.
+long long VisibleArea(const PlacementInput& input, QPoint framePosition);
 
-// A frame position for the new window whose face lies on the screen and overlaps no other
-// window's face, if there is one. Among those, the ones whose borders cover no other window's
-// face are preferred, then the leftmost, then the topmost: windows fill the screen in columns
-// from its left edge, as space allows.
-std::optional<QPoint> FreeSpot(const PlacementInput& input);
+// Whether the new window's close box, with its frame at `framePosition`, lies on the screen
+// and under none of the shown windows: the user can always close, raise or move it.
+bool CloseBoxReachable(const PlacementInput& input, QPoint framePosition);
 
-// The frame position in the cascade from `cascadeFrom` (or the screen's top-left corner): per
-// step one title bar's height further down and two further right, at the first step whose
-// window leaves a part of every other window's title bar uncovered, its own title bar on the
-// screen.
-QPoint CascadeSpot(const PlacementInput& input);
-
-// FreeSpot, or CascadeSpot where the screen has no room.
+// The frame position for the new window. Among the positions that line its frame or its face
+// up with the screen's edges or another window's, first those whose close box is reachable,
+// then the one that shows most of its picture, where a placement whose frame lies over no other
+// window's face, and whose face lies under no other's frame, counts a border's width of picture
+// more (windows that fit side by side do not overlap by their borders, even if that takes a
+// border's width of picture past the screen's edge), then frames that do not touch, then the
+// leftmost, then the topmost: windows fill the screen in columns from its left edge.
 QPoint PlaceWindow(const PlacementInput& input);
 
 } // namespace imagewin
