@@ -74,13 +74,15 @@ const DescribedRun kRuns[] = {
                 {"frames_written", "12"},
                 {"frames_dropped_by_recorder", "0"}},
      .fps = 10},
-    // Writers far too slow for the camera: the recorder drops frames.
+    // Writers far too slow for the camera (about 7 frames a second from four
+    // threads, even where the camera itself is slowed by a sanitizer): the
+    // recorder drops frames.
     {.name = "RecorderDrops",
      .options = {"--seconds", "2", "--depth-scale", "5000"},
-     .sim = "fps=30;depth=320x240;colour=640x480",
-     .environment = {{"VARNEL_RECORD_WRITE_DELAY_MS", "150"}},
+     .sim = "fps=30;depth=320x240;colour=480x360",
+     .environment = {{"VARNEL_RECORD_WRITE_DELAY_MS", "300"}},
      .fields = {{"depth_size", "320x240"},
-                {"colour_size", "640x480"},
+                {"colour_size", "480x360"},
                 {"depth_units_per_metre", "5000"}},
      .recorderDrops = true},
     {.name = "DepthOnly",
