@@ -2,6 +2,7 @@
 #include "camera_session.h"
 
 #include "camera/device_listing.h"
+#include "plain_line_ends.h"
 
 #include <cstdio>
 #include <new>
@@ -55,7 +56,8 @@ bool CameraSession::OpenWithLibrary() {
         std::fprintf(stderr, "ERR OpenDevice()\n");
         return false;
     }
-    PrintDeviceList(m_devices.data(), count, room, stderr);
+    PrintWithPlainLineEnds(
+        stderr, [&](std::FILE* out) { PrintDeviceList(m_devices.data(), count, room, out); });
 
     if (MV3D_RGBD_OpenDevice(&m_device, m_devices.data()) != MV3D_OK) {
         m_device = nullptr;

@@ -27,6 +27,8 @@ public:
     // One fetch into the kept frame record; true when it holds a new frame.
     bool Fetch(std::chrono::milliseconds timeout);
     const Mv3dFrameRecord& Frame() const { return m_frame; }
+    // The camera opened (Open has succeeded).
+    const Mv3dDeviceRecord& Device() const { return m_devices.front(); }
 
     // Stops the stream, closes the camera and releases the library, each only
     // if it was acquired, printing the viewer's line for a refused call.

@@ -4,6 +4,7 @@
 #include "frames/frame_record.h"
 #include "stop_signals.h"
 
+#include <optional>
 #include <thread>
 
 namespace varnel::record {
@@ -37,32 +38,28 @@ FramePictures PicturesOf(const Mv3dFrameRecord& frame) {
     return pictures;
 }
 
+PictureSize SizeOf(const cv::Mat& picture) {
+    return {static_cast<std::uint32_t>(picture.cols), static_cast<std::uint32_t>(picture.rows)};
+}
+
 } // namespace
 
-LoopResult RunFetchLoop(CameraSession& camera, WriterQueue& queue, DiskReserve& reserve,
-                        std::size_t queueCapacity, const RecordOptions& options,
+LoopResult RunFetchLoop(CameraSession& camera, Recording& recording, const RecordOptions& options,
                         ProgressLine& progress) {
     LoopResult result;
     const Clock::time_point start = Clock::now();
     FrameClock frameClock(WallNow(), start);
-    Clock::time_point lastFrame = start;
+    Clock::time_point lastPicture = start;
+    std::optional<std::uint32_t> lastNumber;
     const auto elapsed = [&start](Clock::time_point now) {
         return std::chrono::duration<double>(now - start).count();
     };
     const auto report = [&](Clock::time_point now) {
         const double seconds = elapsed(now);
-        const std::uint64_t written = queue.WrittenCount();
+        const std::uint64_t written = recording.Written();
         return Progress{written, seconds > 0 ? static_cast<double>(written) / seconds : 0,
-                        queue.Backlog(), result.dropped};
+                        recording.Backlog(), result.dropped};
     };
-
-    // The room the index files need is set aside before any picture is
-    // written, and kept a whole queue ahead of the frames recorded.
-    if (const int error = reserve.Ensure(IndexBytesFor(queueCapacity)); error != 0) {
-        result.end = LoopEnd::NoIndexRoom;
-        result.error = error;
-        return result;
-    }
 
     for (;;) {
         Clock::time_point now = Clock::now();
@@ -70,8 +67,14 @@ LoopResult RunFetchLoop(CameraSession& camera, WriterQueue& queue, DiskReserve& 
             result.end = LoopEnd::Stopped;
             break;
         }
-        if (queue.Failure()) {
+        if (recording.Failure()) {
             result.end = LoopEnd::WriteFailed;
+            break;
+        }
+        if (const int error = recording.Update(result.dropped, result.droppedByCamera, now);
+            error != 0) {
+            result.end = LoopEnd::NoIndexRoom;
+            result.error = error;
             break;
         }
         if ((options.frames && result.recorded >= *options.frames) ||
@@ -79,7 +82,7 @@ LoopResult RunFetchLoop(CameraSession& camera, WriterQueue& queue, DiskReserve& 
             result.end = LoopEnd::Done;
             break;
         }
-        if (now - lastFrame >= kSilenceLimit) {
+        if (now - lastPicture >= kSilenceLimit) {
             result.end = LoopEnd::CameraSilent;
             break;
         }
@@ -94,22 +97,29 @@ LoopResult RunFetchLoop(CameraSession& camera, WriterQueue& queue, DiskReserve& 
             continue;
         }
         now = Clock::now();
-        lastFrame = now;
         const Mv3dFrameRecord& frame = camera.Frame();
+        // Numbers the camera skipped are frames it lost before they were
+        // fetched; frames before the first fetched one are not counted.
+        if (lastNumber && frame.frameNumber > *lastNumber) {
+            result.droppedByCamera += frame.frameNumber - *lastNumber - 1;
+        }
+        lastNumber = frame.frameNumber;
         const FramePictures pictures = PicturesOf(frame);
         if (pictures.depth.empty() && pictures.yuyv.empty()) {
             continue; // nothing in it this recording keeps
         }
-        const MicrosSinceEpoch time = frameClock.Next(frame.timestampUs, now);
-        if (queue.TryEnqueue(time, pictures.depth, pictures.yuyv)) {
-            ++result.recorded;
-            if (const int error = reserve.Ensure(IndexBytesFor(result.recorded + queueCapacity));
-                error != 0) {
-                result.end = LoopEnd::NoIndexRoom;
-                result.error = error;
+        lastPicture = now;
+        if (!recording.Begun()) {
+            result.message = recording.Begin(SizeOf(pictures.depth), SizeOf(pictures.yuyv));
+            if (!result.message.empty()) {
+                result.end = LoopEnd::CannotBegin;
                 break;
             }
-        } else if (!queue.Failure()) {
+        }
+        const MicrosSinceEpoch time = frameClock.Next(frame.timestampUs, now);
+        if (recording.TryEnqueue(time, pictures.depth, pictures.yuyv)) {
+            ++result.recorded;
+        } else if (!recording.Failure()) {
             ++result.dropped;
         }
         progress.Update(report(now), now);

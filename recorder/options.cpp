@@ -17,7 +17,7 @@ std::optional<std::uint64_t> ParseCount(std::string_view text) {
     return value;
 }
 
-std::optional<double> ParseSeconds(std::string_view text) {
+std::optional<double> ParsePositive(std::string_view text) {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
@@ -30,7 +30,7 @@ std::optional<double> ParseSeconds(std::string_view text) {
 } // namespace
 
 const char* UsageLine() {
-    return "usage: varnel-record [--frames N | --seconds S] [--force] DIR";
+    return "usage: varnel-record [--frames N | --seconds S] [--depth-scale U] [--force] DIR";
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
@@ -64,7 +64,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--frames" && name != "--seconds") {
+        if (name != "--frames" && name != "--seconds" && name != "--depth-scale") {
             return fail("unknown option " + arg);
         }
         std::string value;
@@ -80,11 +80,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             if (!options.frames) {
                 return fail("--frames needs a whole number above 0, not '" + value + "'");
             }
-        } else {
-            options.seconds = ParseSeconds(value);
+        } else if (name == "--seconds") {
+            options.seconds = ParsePositive(value);
             if (!options.seconds) {
                 return fail("--seconds needs a number above 0, not '" + value + "'");
             }
+        } else {
+            const std::optional<double> scale = ParsePositive(value);
+            if (!scale) {
+                return fail("--depth-scale needs a number of units per metre above 0, not '" +
+                            value + "'");
+            }
+            options.depthScale = *scale;
         }
     }
 

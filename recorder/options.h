@@ -11,6 +11,7 @@ namespace varnel::record {
 struct RecordOptions {
     std::optional<std::uint64_t> frames; // stop after this many frames are recorded
     std::optional<double> seconds;       // stop after this long streaming
+    double depthScale = 1000;            // depth units per metre, for the description
     bool force = false;                  // record into a folder that is not empty
     std::string folder;
 };
@@ -25,7 +26,7 @@ struct ParsedOptions {
 const char* UsageLine();
 
 // Parses the arguments after the program's name. Accepts "--frames N" and
-// "--frames=N" alike (the same for --seconds), "--" before a folder that starts
+// "--frames=N" alike (the same for --seconds and --depth-scale), "--" before a folder that starts
 // with a dash, and exactly one folder.
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 

@@ -1,6 +1,7 @@
 // Preparing the recording's folder; see output_folder.h.
 #include "output_folder.h"
 
+#include "description.h"
 #include "index_files.h"
 
 #include <system_error>
@@ -47,18 +48,6 @@ std::string PrepareOutputFolder(const fs::path& folder, bool force) {
         if (!empty && !force) {
             return folder.string() + " is not empty (--force records into it anyway)";
         }
-        if (force) {
-            for (const char* sub : {kColourFolder, kDepthFolder}) {
-                if (std::string error = RemoveFilesIn(folder / sub); !error.empty()) {
-                    return error;
-                }
-            }
-            for (const char* index : kIndexFileNames) {
-                if (!fs::remove(folder / index, ec) && ec) {
-                    return Failure(folder / index, "remove", ec);
-                }
-            }
-        }
     } else if (fs::create_directories(folder, ec); ec) {
         return Failure(folder, "create", ec);
     }
@@ -66,6 +55,24 @@ std::string PrepareOutputFolder(const fs::path& folder, bool force) {
         if (fs::create_directories(folder / sub, ec); ec) {
             return Failure(folder / sub, "create", ec);
         }
+    }
+    return {};
+}
+
+std::string RemoveOldRecording(const fs::path& folder) {
+    for (const char* sub : {kColourFolder, kDepthFolder}) {
+        if (std::string error = RemoveFilesIn(folder / sub); !error.empty()) {
+            return error;
+        }
+    }
+    std::error_code ec;
+    for (const char* index : kIndexFileNames) {
+        if (!fs::remove(folder / index, ec) && ec) {
+            return Failure(folder / index, "remove", ec);
+        }
+    }
+    if (!fs::remove(folder / kDescriptionFileName, ec) && ec) {
+        return Failure(folder / kDescriptionFileName, "remove", ec);
     }
     return {};
 }

@@ -3,8 +3,9 @@
 
 #include "output_folder.h"
 
-#include <opencv2/imgproc.hpp>
+#include "frames/yuyv_to_bgr.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -19,6 +20,20 @@ std::string FileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// Colour is handed over as the camera's YUV 4:2:2 and made B, G, R on the
+// writer thread, with the viewer's own conversion (the same bytes as the
+// image library's): the fetch thread only copies.
+CSnapshotWriter::WriteFunction ConvertingColour(CSnapshotWriter::WriteFunction writeFile) {
+    return [writeFile = std::move(writeFile)](const std::string& path, const cv::Mat& picture) {
+        if (picture.type() != CV_8UC2) {
+            return writeFile(path, picture);
+        }
+        cv::Mat bgr;
+        YuyvToBgr(picture, bgr);
+        return writeFile(path, bgr);
+    };
+}
+
 } // namespace
 
 WriterQueue::WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity,
@@ -28,7 +43,7 @@ WriterQueue::WriterQueue(std::filesystem::path folder, unsigned threads, std::si
       m_writer(
           threads, 2 * capacity,
           [this](const std::string& path, int error) { OnWriteFailed(path, error); },
-          std::move(writeFile)) {}
+          ConvertingColour(std::move(writeFile))) {}
 
 WriterQueue::~WriterQueue() = default;
 
@@ -41,24 +56,24 @@ bool WriterQueue::TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const 
     QueuedFrame frame{time, {}, {}};
     // Pictures the writer owns outright: the library reuses its buffers at
     // the next fetch.
-    cv::Mat depthCopy, bgr;
+    cv::Mat depthCopy, yuyvCopy;
     if (!depth.empty()) {
         depth.copyTo(depthCopy);
         frame.depthPath = (m_folder / kDepthFolder / name).string();
     }
     if (!yuyv.empty()) {
-        cv::cvtColor(yuyv, bgr, cv::COLOR_YUV2BGR_YUY2, 0);
+        yuyv.copyTo(yuyvCopy);
         frame.colourPath = (m_folder / kColourFolder / name).string();
     }
     const std::string& first = frame.depthPath.empty() ? frame.colourPath : frame.depthPath;
-    if (!m_writer.TryEnqueue(first,
-                             frame.depthPath.empty() ? std::move(bgr) : std::move(depthCopy))) {
+    if (!m_writer.TryEnqueue(first, frame.depthPath.empty() ? std::move(yuyvCopy)
+                                                            : std::move(depthCopy))) {
         return false;
     }
     if (!frame.depthPath.empty() && !frame.colourPath.empty()) {
         // Room for both files was seen above and no other thread adds any, so
         // this does not wait; and a frame is never left half queued.
-        m_writer.Enqueue(frame.colourPath, std::move(bgr));
+        m_writer.Enqueue(frame.colourPath, std::move(yuyvCopy));
     }
     m_frames.push_back(std::move(frame));
     return true;
@@ -72,7 +87,7 @@ void WriterQueue::Finish() {
     }
     // Half a frame would pair the wrong pictures in a replay.
     std::error_code ignored;
-    for (const QueuedFrame& frame : m_frames) {
+    const auto removeHalf = [&](const QueuedFrame& frame) {
         const bool depthFailed = m_failedPaths.contains(frame.depthPath);
         const bool colourFailed = m_failedPaths.contains(frame.colourPath);
         if (depthFailed && !frame.colourPath.empty()) {
@@ -81,7 +96,37 @@ void WriterQueue::Finish() {
         if (colourFailed && !frame.depthPath.empty()) {
             std::filesystem::remove(frame.depthPath, ignored);
         }
+    };
+    std::for_each(m_frames.begin(), m_frames.end(), removeHalf);
+    std::for_each(m_failedFrames.begin(), m_failedFrames.end(), removeHalf);
+}
+
+std::vector<WrittenFrame> WriterQueue::TakeWritten() {
+    std::set<std::string> pending;
+    for (std::string& path : m_writer.PendingPaths()) {
+        pending.insert(std::move(path));
     }
+    std::vector<WrittenFrame> written;
+    varnel::MutexLock lock(m_mutex);
+    while (!m_frames.empty()) {
+        const QueuedFrame& frame = m_frames.front();
+        const auto held = [&](const std::string& path) {
+            return !path.empty() && pending.contains(path);
+        };
+        const auto failed = [&](const std::string& path) VARNEL_REQUIRES(m_mutex) {
+            return !path.empty() && m_failedPaths.contains(path);
+        };
+        if (failed(frame.depthPath) || failed(frame.colourPath)) {
+            // Finish removes its other file once that is no longer written.
+            m_failedFrames.push_back(frame);
+        } else if (held(frame.depthPath) || held(frame.colourPath)) {
+            break; // later frames wait, so that the index stays in time order
+        } else {
+            written.push_back({frame.time, !frame.depthPath.empty(), !frame.colourPath.empty()});
+        }
+        m_frames.pop_front();
+    }
+    return written;
 }
 
 std::size_t WriterQueue::FramesHeld() const {
@@ -96,43 +141,9 @@ std::size_t WriterQueue::Backlog() const {
     return FramesHeld();
 }
 
-std::uint64_t WriterQueue::WrittenCount() const {
-    std::set<std::string> unfinished;
-    for (const std::string& path : m_writer.PendingPaths()) {
-        unfinished.insert(FileNameOf(path));
-    }
-    {
-        varnel::MutexLock lock(m_mutex);
-        for (const std::string& path : m_failedPaths) {
-            unfinished.insert(FileNameOf(path));
-        }
-    }
-    return m_frames.size() - unfinished.size();
-}
-
 std::optional<WriteFailure> WriterQueue::Failure() const {
     varnel::MutexLock lock(m_mutex);
     return m_failure;
-}
-
-std::vector<WrittenFrame> WriterQueue::Written() const {
-    std::set<std::string> unfinished;
-    for (const std::string& path : m_writer.PendingPaths()) {
-        unfinished.insert(path);
-    }
-    varnel::MutexLock lock(m_mutex);
-    std::vector<WrittenFrame> written;
-    for (const QueuedFrame& frame : m_frames) {
-        const auto done = [&](const std::string& path) VARNEL_REQUIRES(m_mutex) {
-            return !unfinished.contains(path) && !m_failedPaths.contains(path);
-        };
-        const bool depth = !frame.depthPath.empty();
-        const bool colour = !frame.colourPath.empty();
-        if ((!depth || done(frame.depthPath)) && (!colour || done(frame.colourPath))) {
-            written.push_back({frame.time, depth, colour});
-        }
-    }
-    return written;
 }
 
 void WriterQueue::OnWriteFailed(const std::string& path, int error) {

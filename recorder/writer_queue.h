@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -49,23 +50,25 @@ public:
     // either of which may be empty, both over the library's memory. Never
     // waits for a writer: when the queue holds `capacity` frames, or a write
     // has failed, it takes nothing and returns false, and the caller drops
-    // the frame. Otherwise copies the depth, converts the colour to B, G, R
-    // (the viewer's conversion) and queues both.
+    // the frame. Otherwise copies both and queues them; a writer thread
+    // converts the colour to B, G, R (the viewer's conversion) before it
+    // encodes it.
     bool TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const cv::Mat& yuyv);
 
     // Waits until every queued file has been written or has failed, then
     // removes what is left of frames with a failed file. Fetch thread only.
     void Finish();
 
+    // The frames whose files have all been written since the last call, in
+    // the order they were queued, up to the first frame still being written
+    // (after Finish: all of them); frames with a failed file are left out.
+    // Fetch thread only.
+    std::vector<WrittenFrame> TakeWritten();
+
     // Frames queued or being written. Fetch thread only.
     std::size_t Backlog() const;
-    // Frames whose files are all written. Fetch thread only.
-    std::uint64_t WrittenCount() const;
     // The first write that failed, if any. Any thread.
     std::optional<WriteFailure> Failure() const;
-    // The frames written, in the order they were queued; complete after
-    // Finish. Fetch thread only.
-    std::vector<WrittenFrame> Written() const;
 
 private:
     struct QueuedFrame {
@@ -80,7 +83,8 @@ private:
 
     const std::filesystem::path m_folder;
     const std::size_t m_capacity;
-    std::vector<QueuedFrame> m_frames; // fetch thread only
+    std::deque<QueuedFrame> m_frames;        // not yet taken; fetch thread only
+    std::vector<QueuedFrame> m_failedFrames; // fetch thread only
 
     mutable varnel::Mutex m_mutex; // guards the two below, written on writer threads
     std::optional<WriteFailure> m_failure VARNEL_GUARDED_BY(m_mutex);

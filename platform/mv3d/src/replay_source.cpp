@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace mv3d::sim {
@@ -46,6 +48,39 @@ std::string ListFiles(const fs::path& dir, std::initializer_list<const char*> ex
     }
     std::sort(files.begin(), files.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    return {};
+}
+
+// The pairs that `root`'s associations.txt lists ("time rgb-file time
+// depth-file" a line, '#' comments), in its order; files it does not list are
+// no part of the recording, such as those of a frame cut short by a kill.
+std::string ReadAssociations(const fs::path& root, std::vector<fs::path>& depthFiles,
+                             std::vector<fs::path>& colourFiles) {
+    const fs::path index = root / "associations.txt";
+    std::ifstream in(index);
+    if (!in) {
+        return index.string() + ": cannot be read";
+    }
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string colourTime, colour, depthTime, depth;
+        if (!(fields >> colourTime >> colour >> depthTime >> depth)) {
+            return index.string() + ":" + std::to_string(number) +
+                   ": not 'time rgb-file time depth-file'";
+        }
+        colourFiles.push_back(root / colour);
+        depthFiles.push_back(root / depth);
+    }
+    if (depthFiles.empty()) {
+        return index.string() + ": no pairs listed";
+    }
     return {};
 }
 
@@ -110,9 +145,15 @@ RecordingResult ListRecording(const std::string& folder) {
     RecordingResult result;
     const fs::path root(folder);
     std::vector<fs::path> depthFiles, colourFiles;
-    result.error = ListFiles(root / "depth", {".png"}, depthFiles);
-    if (result.error.empty()) {
-        result.error = ListFiles(root / "rgb", {".png", ".jpg", ".jpeg"}, colourFiles);
+    std::error_code ec;
+    if (fs::exists(root / "associations.txt", ec)) {
+        result.error = ReadAssociations(root, depthFiles, colourFiles);
+    } else {
+        // No index: the two folders' files, paired in name order.
+        result.error = ListFiles(root / "depth", {".png"}, depthFiles);
+        if (result.error.empty()) {
+            result.error = ListFiles(root / "rgb", {".png", ".jpg", ".jpeg"}, colourFiles);
+        }
     }
     if (!result.error.empty()) {
         return result;

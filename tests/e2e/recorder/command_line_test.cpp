@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace varnel::record_test {
 namespace {
 
-const std::string kUsage = "usage: varnel-record [--frames N | --seconds S] [--force] DIR\n";
+const std::string kUsage =
+    "usage: varnel-record [--frames N | --seconds S] [--depth-scale U] [--force] DIR\n";
 const char* const kSmall = "fps=0;depth=160x120;colour=320x240";
 
 struct BadLine {
@@ -34,6 +36,9 @@ const BadLine kBadLines[] = {
      "--frames needs a whole number above 0, not 'ten'"},
     {"NegativeSeconds", {"--seconds=-1", "DIR"}, "--seconds needs a number above 0, not '-1'"},
     {"SecondsMissing", {"DIR", "--seconds"}, "--seconds needs a value"},
+    {"ZeroDepthScale",
+     {"--depth-scale=0", "DIR"},
+     "--depth-scale needs a number of units per metre above 0, not '0'"},
 };
 
 class RecorderCommandLine : public testing::TestWithParam<BadLine> {};
@@ -104,6 +109,31 @@ TEST(RecorderFolder, AnEarlierRecordingIsKeptUnlessForced) {
     const std::vector<std::string> second = CheckRecording(dir);
     EXPECT_EQ(second.size(), 2u) << "the earlier frames are mixed into the new recording";
     EXPECT_GT(second.front(), first.back());
+}
+
+// --force replaces the earlier recording only once the new one has a frame:
+// a camera that cannot be opened or started, or that sends nothing, leaves
+// the earlier one as it was.
+TEST(RecorderFolder, AForcedRecordingThatGetsNoFrameKeepsTheEarlierOne) {
+    test::ScratchFolder scratch("varnel-record-force-fails");
+    const auto dir = scratch.Path() / "take";
+    ASSERT_TRUE(
+        RunRecorder({.args = {"--frames", "3", dir.string()}, .sim = kSmall}, scratch.Path())
+            .status.Clean());
+    const std::vector<std::string> first = CheckRecording(dir);
+    ASSERT_EQ(first.size(), 3u);
+    std::ifstream description(dir / "description.txt");
+    const std::string described(std::istreambuf_iterator<char>(description), {});
+
+    for (const char* sim : {"devices=", "fail=OpenDevice", "fail=Start", "layout=none"}) {
+        const RecorderResult run = RunRecorder({.args = {"--force", "--frames", "2", dir.string()},
+                                                .sim = std::string(sim) + ";" + kSmall},
+                                               scratch.Path());
+        EXPECT_EQ(run.status, (ExitStatus{true, 1, 0})) << sim << "\n" << run.errors;
+        EXPECT_EQ(CheckRecording(dir), first) << sim;
+        std::ifstream after(dir / "description.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), described) << sim;
+    }
 }
 
 } // namespace

@@ -14,8 +14,9 @@ namespace varnel::record_test {
 namespace {
 
 const std::string kDll = "DLL: 1.0.0\n";
+// The viewer's line, ended as every line of the recorder's standard error is.
 const std::string kCamera =
-    "Index[0]. SerialNum[VS00000001] UsbProtocol[300] Name[Varnel Sim RGBD USB 0].\r\n";
+    "Index[0]. SerialNum[VS00000001] UsbProtocol[300] Name[Varnel Sim RGBD USB 0].\n";
 const std::vector<std::string> kUpToStart = {"Initialize 0",      "GetSDKVersion 0",
                                              "GetDeviceNumber 0", "GetDeviceList 0",
                                              "OpenDevice 0",      "Start 0"};
@@ -79,8 +80,7 @@ const Fault kFaults[] = {
     {"FetchFrame",
      "fail=FetchFrame",
      {kDll, kCamera, "summary 0", "ERR FetchFrame()\n"},
-     UpToStartThen({"FetchFrame -1", "Stop 0", "CloseDevice 0", "Release 0"}),
-     0},
+     UpToStartThen({"FetchFrame -1", "Stop 0", "CloseDevice 0", "Release 0"})},
     // The camera gone after two of the three frames: every call on it fails
     // from then on, and the two frames stay recorded.
     {"Unplugged",
@@ -130,6 +130,42 @@ TEST_P(RecorderLibraryFault, PrintsTheViewersLineReleasesAndFails) {
 INSTANTIATE_TEST_SUITE_P(Calls, RecorderLibraryFault, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<Fault>& fault) {
                              return std::string(fault.param.name);
+                         });
+
+// A recording that never got a frame with a picture has failed, however it
+// was to end: refused fetches for the seconds asked, or frames that hold
+// nothing to record, which are silence as much as no frame at all.
+struct NoPicture {
+    const char* name;
+    std::vector<std::string> options;
+    std::string sim;
+};
+
+const NoPicture kNoPictures[] = {
+    {"RefusedFetchesForTheSecondsAsked", {"--seconds", "2"}, "fail=FetchFrame"},
+    {"FramesOfAnotherKindOnly", {"--frames", "10"}, "layout=other"},
+    {"FramesWithoutEntries", {"--frames", "10"}, "layout=none"},
+};
+
+class RecorderWithoutPictures : public testing::TestWithParam<NoPicture> {};
+
+TEST_P(RecorderWithoutPictures, FailsWithTheViewersFetchLineAndLeavesNoRecording) {
+    const NoPicture& row = GetParam();
+    test::ScratchFolder scratch("varnel-record-nopicture");
+    const auto dir = scratch.Path() / "take";
+    std::vector<std::string> args = row.options;
+    args.push_back(dir.string());
+    const RecorderResult run = RunRecorder(
+        {.args = args, .sim = row.sim + ";fps=30;depth=160x120;colour=320x240"}, scratch.Path());
+    EXPECT_EQ(run.status, (ExitStatus{true, 1, 0})) << run.errors;
+    EXPECT_EQ(Normalised(run.errors),
+              (std::vector<std::string>{kDll, kCamera, "summary 0", "ERR FetchFrame()\n"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "rgb.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecorderWithoutPictures, testing::ValuesIn(kNoPictures),
+                         [](const testing::TestParamInfo<NoPicture>& row) {
+                             return std::string(row.param.name);
                          });
 
 } // namespace

@@ -6,6 +6,7 @@
 // Everything else is the program.
 #include "frames/png_file.h"
 #include "recorder.h"
+#include "stop_signals.h"
 
 #include <atomic>
 #include <cerrno>
@@ -36,6 +37,10 @@ int SlowOrFailingWrite(const std::string& path, const cv::Mat& picture) {
 }
 
 } // namespace
+
+// As the program's own main.cpp.
+[[gnu::section(".preinit_array"),
+  gnu::used]] static void (*const g_stopSignalsFirst)() = varnel::record::InstallStopSignals;
 
 int main(int argc, char** argv) {
     return varnel::record::RunRecorder({argv + 1, argv + argc}, SlowOrFailingWrite);

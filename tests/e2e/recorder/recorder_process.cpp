@@ -59,6 +59,10 @@ std::filesystem::path RecorderWithSeams() {
     return VARNEL_RECORDER_WITH_SEAMS;
 }
 
+std::filesystem::path SignalAtStart() {
+    return VARNEL_SIGNAL_AT_START;
+}
+
 RecorderProcess::RecorderProcess(const RecorderLaunch& launch,
                                  const std::filesystem::path& outputDir)
     : m_outFile(outputDir / "recorder.out"), m_errFile(outputDir / "recorder.err") {

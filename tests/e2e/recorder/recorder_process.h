@@ -19,6 +19,8 @@ using e2e::ExitStatus;
 // The program, and its build with test seams (a slower or failing PNG writer).
 std::filesystem::path RecorderProgram();
 std::filesystem::path RecorderWithSeams();
+// A library that, preloaded, sends SIGTERM while the program starts.
+std::filesystem::path SignalAtStart();
 
 struct RecorderLaunch {
     std::filesystem::path program = RecorderProgram();

@@ -100,8 +100,8 @@ std::vector<std::string> CheckRecording(const fs::path& dir) {
     EXPECT_EQ(ReadLines(dir / "associations.txt"), expectedPairs);
 
     std::set<std::string> top = NamesIn(dir);
-    EXPECT_EQ(top,
-              (std::set<std::string>{"associations.txt", "depth", "depth.txt", "rgb", "rgb.txt"}))
+    EXPECT_EQ(top, (std::set<std::string>{"associations.txt", "depth", "depth.txt",
+                                          "description.txt", "rgb", "rgb.txt"}))
         << "temporary or reserve files left in " << dir;
 
     for (const std::string& t : rgb) {
@@ -111,6 +111,54 @@ std::vector<std::string> CheckRecording(const fs::path& dir) {
         EXPECT_EQ(c.type(), CV_8UC3) << "rgb/" << t << ".png";
     }
     return rgb;
+}
+
+std::vector<std::string> CheckKilledRecording(const fs::path& dir) {
+    const std::vector<std::string> rgb = CheckIndex(dir, "rgb.txt", "color images", "rgb");
+    const std::vector<std::string> depth = CheckIndex(dir, "depth.txt", "depth maps", "depth");
+    std::vector<std::string> paired;
+    const std::regex kPair(
+        R"((\d{10}\.\d{6}) rgb/(\d{10}\.\d{6})\.png (\d{10}\.\d{6}) depth/(\d{10}\.\d{6})\.png)");
+    for (const std::string& line : ReadLines(dir / "associations.txt")) {
+        std::smatch m;
+        if (!std::regex_match(line, m, kPair) || m[1] != m[2] || m[1] != m[3] || m[1] != m[4]) {
+            ADD_FAILURE() << "associations.txt: '" << line << "'";
+            continue;
+        }
+        paired.push_back(m[1]);
+    }
+    // Each file is the frames paired, or those and the next one.
+    for (const std::vector<std::string>* listed : {&rgb, &depth}) {
+        EXPECT_TRUE(listed->size() == paired.size() || listed->size() == paired.size() + 1)
+            << listed->size() << " lines against " << paired.size() << " pairs";
+        EXPECT_TRUE(std::equal(
+            paired.begin(), paired.end(), listed->begin(),
+            listed->begin() + static_cast<std::ptrdiff_t>(std::min(paired.size(), listed->size()))))
+            << "the index files list different frames";
+    }
+    std::set<std::string> listed(rgb.begin(), rgb.end());
+    listed.insert(depth.begin(), depth.end());
+    for (const std::string& t : listed) {
+        const cv::Mat d = cv::imread((dir / "depth" / (t + ".png")).string(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(d.type(), CV_16UC1) << "listed, but depth/" << t << ".png is not whole";
+        const cv::Mat c = cv::imread((dir / "rgb" / (t + ".png")).string(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(c.type(), CV_8UC3) << "listed, but rgb/" << t << ".png is not whole";
+    }
+    // Frames whose two files are in place but that are not listed: those the
+    // writers had finished while an earlier one was still being written, or
+    // whose lines the kill came before. The writer queue holds 12.
+    const std::set<std::string> colourNames = NamesIn(dir / "rgb");
+    std::size_t unlisted = 0;
+    for (const std::string& name : NamesIn(dir / "depth")) {
+        const std::string t = name.substr(0, name.size() - 4);
+        if (name.ends_with(".png") && colourNames.contains(name) && !listed.contains(t)) {
+            ++unlisted;
+            EXPECT_TRUE(listed.empty() || t > *listed.rbegin())
+                << t << " is whole, earlier than the last listed frame, and not listed";
+        }
+    }
+    EXPECT_LE(unlisted, 12u);
+    return paired;
 }
 
 CameraFrames FetchFrames(const std::string& sim, std::size_t count) {

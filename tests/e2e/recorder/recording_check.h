@@ -26,6 +26,14 @@ inline const std::vector<std::string> kWholeSession = {
 // Returns the frames' time stamps in order.
 std::vector<std::string> CheckRecording(const std::filesystem::path& dir);
 
+// Checks (non-fatal) what a recording killed part-way leaves: rgb.txt and
+// depth.txt as above, and associations.txt, each listing only frames both of
+// whose files are readable PNGs, in time order; the three agree but for the
+// last frame, whose lines a kill may have cut between two files; at most a
+// writer queue of whole frames (the last ones) is left unlisted. Returns the
+// stamps associations.txt lists, in order.
+std::vector<std::string> CheckKilledRecording(const std::filesystem::path& dir);
+
 // The frames as the camera sent them: depth (CV_16UC1) and colour (CV_8UC2,
 // YUV 4:2:2), copied out of the library's buffers.
 struct CameraFrames {

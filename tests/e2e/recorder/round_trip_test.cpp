@@ -37,7 +37,8 @@ TEST(RecorderRoundTrip, ReplayGivesBackWhatTheCameraSent) {
     ASSERT_GE(lines.size(), 3u) << run.errors;
     EXPECT_EQ(lines[0], "DLL: 1.0.0\n");
     EXPECT_EQ(lines[1], "Index[0]. SerialNum[VS00000001] UsbProtocol[300] Name[Varnel Sim RGBD "
-                        "USB 0].\r\n");
+                        "USB 0].\n")
+        << "the recorder's own standard error ends its lines with a plain line feed";
     const auto summary = FindSummary(run.errors);
     ASSERT_TRUE(summary) << run.errors;
     EXPECT_EQ(summary->written, kFrames);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 namespace varnel::record_test {
 namespace {
@@ -60,6 +61,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecorderStop, testing::Values(SIGINT, SIGTERM,
                          [](const testing::TestParamInfo<int>& signal) {
                              return std::string(sigabbrev_np(signal.param));
                          });
+
+// A signal while the program's libraries start (most of its first tenth of a
+// second) is a stop like any other: the program ends with status 0 before
+// it has made anything or called the camera, not killed by the signal.
+TEST(RecorderStopWhileStarting, EndsCleanlyHavingTouchedNothing) {
+    test::ScratchFolder scratch("varnel-record-stop-start");
+    const auto dir = scratch.Path() / "take";
+    const auto log = scratch.Path() / "calls.log";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const RecorderResult run =
+        RunRecorder({.args = {"--frames", "3", dir.string()},
+                     .sim = "fps=30;depth=160x120;colour=320x240",
+                     .callLog = log,
+                     .environment = {{"LD_PRELOAD", SignalAtStart().string()},
+                                     // The sanitizer's runtime need not be the first library then.
+                                     {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                                          ":verify_asan_link_order=0"}}},
+                    scratch.Path());
+    EXPECT_EQ(run.status, (ExitStatus{true, 0, 0})) << run.status << "\n" << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_FALSE(std::filesystem::exists(log)) << "the camera library was called";
+    EXPECT_FALSE(std::filesystem::exists(dir));
+}
 
 } // namespace
 } // namespace varnel::record_test

@@ -22,10 +22,18 @@ extern char** environ;
 namespace varnel::record_test {
 namespace {
 
-TEST(RecorderTerminal, ProgressIsRedrawnInPlace) {
+// What the program wrote to a terminal of `columns` columns while recording
+// for 1.5 s, with the terminal's "\n" to "\r\n".
+std::string RecordOnATerminal(unsigned short columns) {
     test::ScratchFolder scratch("varnel-record-tty");
     int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << std::strerror(errno);
+        return {};
+    }
     e2e::UniqueFd masterFd(master), slaveFd(slave);
 
     posix_spawn_file_actions_t actions;
@@ -46,7 +54,10 @@ TEST(RecorderTerminal, ProgressIsRedrawnInPlace) {
     pid_t pid = -1;
     const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.Get(), envp.Get());
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(error, 0);
+    if (error != 0) {
+        ADD_FAILURE() << std::strerror(error);
+        return {};
+    }
     slaveFd.Reset(); // the child holds the terminal now: its end ends the reads
 
     std::string text;
@@ -64,19 +75,51 @@ TEST(RecorderTerminal, ProgressIsRedrawnInPlace) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     const auto status = e2e::WaitForChild(pid, e2e::After(std::chrono::seconds(10)));
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->Clean()) << *status << "\n" << text;
+    EXPECT_TRUE(status && status->Clean()) << text;
+    return text;
+}
 
-    // The terminal turns "\n" into "\r\n".
-    const std::regex kDraw(
-        R"(\r(\d+) frames written, \d+\.\d fps, backlog \d+, dropped \d+\x1b\[K)");
-    std::vector<unsigned long> drawn;
+// The lines drawn over each other: the text after each "\r" up to "\x1b[K".
+std::vector<std::string> Drawn(const std::string& text) {
+    static const std::regex kDraw("\r([^\r\n]*)\x1b\\[K");
+    std::vector<std::string> drawn;
     for (std::sregex_iterator it(text.begin(), text.end(), kDraw), end; it != end; ++it) {
-        drawn.push_back(std::stoul((*it)[1]));
+        drawn.push_back((*it)[1]);
     }
-    EXPECT_GE(drawn.size(), 3u) << text; // 1.5 s at four redraws a second, and the summary
-    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << text;
+    return drawn;
+}
+
+TEST(RecorderTerminal, ProgressIsRedrawnInPlace) {
+    const std::string text = RecordOnATerminal(80);
+    const std::regex kLine(R"((\d+) frames written, \d+\.\d fps, backlog \d+, dropped \d+)");
+    std::vector<unsigned long> written;
+    for (const std::string& line : Drawn(text)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
+        written.push_back(std::stoul(m[1]));
+    }
+    EXPECT_GE(written.size(), 3u) << text; // 1.5 s at four redraws a second, and the summary
+    EXPECT_TRUE(std::is_sorted(written.begin(), written.end())) << text;
     EXPECT_TRUE(text.ends_with("\x1b[K\r\n")) << text;
+}
+
+// A line that reaches the last column wraps, and each redraw then starts a
+// new row: on a narrow terminal every line drawn is narrower than it, and
+// nothing but the summary ends a row.
+TEST(RecorderTerminal, ProgressFitsANarrowTerminal) {
+    const std::string text = RecordOnATerminal(36);
+    const std::vector<std::string> drawn = Drawn(text);
+    EXPECT_GE(drawn.size(), 3u) << text;
+    for (const std::string& line : drawn) {
+        EXPECT_LT(line.size(), 36u) << line;
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex(R"(\d+ written, \d+\.\d fps, q \d+, drop \d+)")))
+            << line;
+    }
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(text, first, std::regex("\r\\d"))) << text;
+    const std::string progress = text.substr(static_cast<std::size_t>(first.position(0)));
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), '\n'), 1) << text;
 }
 
 } // namespace

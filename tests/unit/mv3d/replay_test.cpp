@@ -138,6 +138,34 @@ TEST_F(ReplayTest, FramesFollowSortedNamesAndLoop) {
     }
 }
 
+// A recording cut short leaves files its index does not list, and a folder
+// of the benchmark's kind pairs files whose names differ: associations.txt
+// decides the pairs and their order, and unlisted files are not replayed.
+TEST_F(ReplayTest, AssociationsDecideThePairsAndUnlistedFilesAreLeftOut) {
+    WritePair("0001", 1000);
+    WritePair("0002", 2000);
+    WritePair("0003", 3000);
+    // A depth file whose colour never came (the name order would pair it
+    // with the next colour file), and a colour file of another name.
+    cv::imwrite((m_dir / "depth" / "0000.png").string(), cv::Mat(48, 64, CV_16UC1, cv::Scalar(9)));
+    fs::rename(m_dir / "rgb" / "0002.png", m_dir / "rgb" / "0002x.png");
+    std::ofstream(m_dir / "associations.txt") << "# pairs\n"
+                                                 "2 rgb/0002x.png 2 depth/0002.png\n"
+                                                 "1 rgb/0001.png 1 depth/0001.png\r\n"
+                                                 "3 rgb/0003.png 3 depth/0003.png\n";
+    ConfigureReplay();
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
+    for (uint16_t value : {2000, 1000, 3000, 2000}) {
+        ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
+        const cv::Mat depth(48, 64, CV_16UC1, m_frame.images[0].data);
+        EXPECT_EQ(cv::countNonZero(depth != value), 0) << "frame " << m_frame.frameNumber;
+        cv::Mat bgr;
+        cv::cvtColor(cv::Mat(48, 64, CV_8UC2, m_frame.images[1].data), bgr, cv::COLOR_YUV2BGR_YUY2);
+        EXPECT_LE(cv::norm(bgr, ColourFor(value, {64, 48}), cv::NORM_INF), 4)
+            << "frame " << m_frame.frameNumber;
+    }
+}
+
 TEST_F(ReplayTest, DepthAndColourMayDifferInSizeAndColourMayBeJpeg) {
     cv::imwrite((m_dir / "depth" / "a.png").string(), cv::Mat(24, 32, CV_16UC1, cv::Scalar(7)));
     cv::imwrite((m_dir / "rgb" / "a.jpg").string(),
@@ -255,6 +283,22 @@ const BadFolder kBadFolders[] = {
      [](const fs::path& dir) {
          Pair(dir, "a", kDepth, kColour);
          cv::imwrite((dir / "depth" / "b.png").string(), kDepth);
+     }},
+    // A recording killed before its first frame was whole.
+    {"AssociationsWithoutPairs", "associations.txt: no pairs",
+     [](const fs::path& dir) {
+         Pair(dir, "a", kDepth, kColour);
+         std::ofstream(dir / "associations.txt") << "# nothing yet\n";
+     }},
+    {"AssociationsLineCutShort", "associations.txt:2: not",
+     [](const fs::path& dir) {
+         Pair(dir, "a", kDepth, kColour);
+         std::ofstream(dir / "associations.txt") << "# pairs\n1 rgb/a.png 1\n";
+     }},
+    {"AssociationsListMissingFile", "b.png: cannot be read",
+     [](const fs::path& dir) {
+         Pair(dir, "a", kDepth, kColour);
+         std::ofstream(dir / "associations.txt") << "1 rgb/a.png 1 depth/b.png\n";
      }},
 };
 

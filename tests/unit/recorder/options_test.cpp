@@ -14,6 +14,7 @@ TEST(RecordOptions, AcceptedForms) {
         std::optional<double> seconds;
         bool force;
         std::string folder;
+        double depthScale = 1000; // the library does not say; millimetres are usual
     };
     const Row rows[] = {
         {{"take"}, {}, {}, false, "take"},
@@ -22,6 +23,8 @@ TEST(RecordOptions, AcceptedForms) {
         {{"--seconds", "2.5", "--force", "take"}, {}, 2.5, true, "take"},
         {{"--seconds=10", "take"}, {}, 10.0, false, "take"},
         {{"--force", "--", "--odd-name"}, {}, {}, true, "--odd-name"},
+        {{"--depth-scale", "5000", "take"}, {}, {}, false, "take", 5000},
+        {{"--depth-scale=1e4", "take"}, {}, {}, false, "take", 10000},
     };
     for (const Row& row : rows) {
         const ParsedOptions parsed = ParseOptions(row.args);
@@ -30,6 +33,7 @@ TEST(RecordOptions, AcceptedForms) {
         EXPECT_EQ(parsed.options.seconds, row.seconds);
         EXPECT_EQ(parsed.options.force, row.force);
         EXPECT_EQ(parsed.options.folder, row.folder);
+        EXPECT_EQ(parsed.options.depthScale, row.depthScale);
     }
 }
 

@@ -57,5 +57,34 @@ TEST(ProgressLine, ElsewhereOnlyTheSummary) {
     EXPECT_EQ(out.Text(), "12 frames written, 29.9 fps, backlog 0, dropped 1\n");
 }
 
+// A line as wide as the terminal wraps, and every redraw then starts a new
+// row: each drawn line stays narrower than the terminal, in fewer words
+// first, cut only when even those do not fit.
+TEST(ProgressLine, FitsANarrowTerminal) {
+    struct Row {
+        std::size_t columns;
+        Progress progress;
+        const char* drawn;
+    };
+    const Row rows[] = {
+        {80, {120, 29.9, 2, 0}, "120 frames written, 29.9 fps, backlog 2, dropped 0"},
+        {50, {120, 29.9, 2, 0}, "120 written, 29.9 fps, backlog 2, dropped 0"},
+        {36, {120, 29.9, 2, 0}, "120 written, 29.9 fps, q 2, drop 0"},
+        {36, {123456, 712.5, 12, 99999}, "123456 written, 712.5 fps, q 12, dr"},
+        {0, {120, 29.9, 2, 0}, "120 frames written, 29.9 fps, backlog 2, dropped 0"},
+    };
+    for (const Row& row : rows) {
+        MemoryStream out;
+        ProgressLine line(out.File(), true, [&row] { return row.columns; });
+        line.Update(row.progress, ProgressLine::Clock::time_point{} + 1h);
+        line.Finish(row.progress);
+        const std::string drawn = std::string("\r") + row.drawn + "\033[K";
+        EXPECT_EQ(out.Text(), drawn + drawn + "\n") << row.columns << " columns";
+        if (row.columns > 0) {
+            EXPECT_LT(std::string(row.drawn).size(), row.columns);
+        }
+    }
+}
+
 } // namespace
 } // namespace varnel::record

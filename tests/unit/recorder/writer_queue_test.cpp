@@ -1,7 +1,7 @@
 // The writer queue on its own threads, with real files: whole frames in the
 // order they were handed over, and a frame one of whose files fails leaves
 // no file behind. Also the room kept for the index files.
-#include "disk_reserve.h"
+#include "index_files.h"
 #include "writer_queue.h"
 
 #include "bounded_wait.h"
@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -75,8 +77,7 @@ TEST_F(WriterQueueTest, WritesWholeFramesInTheOrderHandedOver) {
         queue.Finish();
         EXPECT_FALSE(queue.Failure());
         EXPECT_EQ(queue.Backlog(), 0u);
-        EXPECT_EQ(queue.WrittenCount(), static_cast<std::uint64_t>(kFrames));
-        const std::vector<WrittenFrame> written = queue.Written();
+        const std::vector<WrittenFrame> written = queue.TakeWritten();
         ASSERT_EQ(written.size(), static_cast<std::size_t>(kFrames));
         for (int i = 0; i < kFrames; ++i) {
             EXPECT_EQ(written[i].time, kT0 + i * 33333);
@@ -96,6 +97,33 @@ TEST_F(WriterQueueTest, WritesWholeFramesInTheOrderHandedOver) {
     }
 }
 
+// The fetch thread only copies: the colour reaches the write function as
+// B, G, R, made on a writer thread, byte for byte the image library's.
+TEST_F(WriterQueueTest, ColourIsConvertedOnTheWriterThreads) {
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, cv::Mat>> colours;
+    {
+        WriterQueue queue(m_dir, 2, 4, [&](const std::string& path, const cv::Mat& picture) {
+            if (fs::path(path).parent_path().filename() == "rgb") {
+                std::lock_guard lock(mutex);
+                colours.emplace_back(std::this_thread::get_id(), picture.clone());
+            }
+            return 0;
+        });
+        ASSERT_TRUE(Enqueue(queue, kT0, Depth(0), Yuyv(0)));
+        ASSERT_TRUE(Enqueue(queue, kT0 + 1, cv::Mat(), Yuyv(1)));
+        queue.Finish();
+    }
+    ASSERT_EQ(colours.size(), 2u);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        EXPECT_NE(colours[i].first, std::this_thread::get_id()) << "converted by the caller";
+        cv::Mat bgr;
+        cv::cvtColor(Yuyv(static_cast<int>(i)), bgr, cv::COLOR_YUV2BGR_YUY2);
+        ASSERT_EQ(colours[i].second.type(), CV_8UC3);
+        EXPECT_EQ(cv::norm(colours[i].second, bgr, cv::NORM_INF), 0) << i;
+    }
+}
+
 TEST_F(WriterQueueTest, AFrameWithAFailedFileLeavesNoFile) {
     fs::remove(m_dir / "rgb"); // every colour file fails; the depth files would be written
     WriterQueue queue(m_dir, 2, 4);
@@ -105,8 +133,7 @@ TEST_F(WriterQueueTest, AFrameWithAFailedFileLeavesNoFile) {
     ASSERT_TRUE(queue.Failure());
     EXPECT_EQ(queue.Failure()->error, ENOENT);
     EXPECT_EQ(fs::path(queue.Failure()->path).parent_path(), m_dir / "rgb");
-    EXPECT_TRUE(queue.Written().empty());
-    EXPECT_EQ(queue.WrittenCount(), 0u);
+    EXPECT_TRUE(queue.TakeWritten().empty());
     EXPECT_EQ(FilesIn("depth"), 0u) << "half a frame left behind";
     EXPECT_FALSE(queue.TryEnqueue(kT0 + 2, Depth(2), Yuyv(2))) << "taken after a failure";
 }
@@ -116,7 +143,7 @@ TEST_F(WriterQueueTest, AFrameOfOneKindIsWholeWithItsOneFile) {
     ASSERT_TRUE(queue.TryEnqueue(kT0, Depth(0), cv::Mat()));
     ASSERT_TRUE(Enqueue(queue, kT0 + 1, cv::Mat(), Yuyv(1)));
     queue.Finish();
-    const std::vector<WrittenFrame> written = queue.Written();
+    const std::vector<WrittenFrame> written = queue.TakeWritten();
     ASSERT_EQ(written.size(), 2u);
     EXPECT_TRUE(written[0].depth && !written[0].colour);
     EXPECT_TRUE(!written[1].depth && written[1].colour);
@@ -124,18 +151,61 @@ TEST_F(WriterQueueTest, AFrameOfOneKindIsWholeWithItsOneFile) {
     EXPECT_EQ(FilesIn("rgb"), 1u);
 }
 
-TEST_F(WriterQueueTest, IndexRoomGrowsInStepsAndIsGivenBack) {
-    DiskReserve reserve(m_dir);
-    ASSERT_EQ(reserve.Ensure(IndexBytesFor(12)), 0);
+// While frames are being written, only those whose files are all on disk
+// are handed out, in order: the index lists no frame that a kill would leave
+// without its files.
+TEST_F(WriterQueueTest, OnlyFramesWhoseFilesAreWrittenAreHandedOut) {
+    WriterQueue queue(m_dir, 2, 8);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(Enqueue(queue, kT0 + i, Depth(i), Yuyv(i)));
+    }
+    std::vector<WrittenFrame> taken;
+    ASSERT_TRUE(test::PollUntil(
+        [&] {
+            for (const WrittenFrame& frame : queue.TakeWritten()) {
+                const std::string name = FormatTimestamp(frame.time) + ".png";
+                EXPECT_TRUE(fs::exists(m_dir / "depth" / name)) << name;
+                EXPECT_TRUE(fs::exists(m_dir / "rgb" / name)) << name;
+                taken.push_back(frame);
+            }
+            return taken.size() == 6;
+        },
+        test::After(std::chrono::seconds(10)), std::chrono::microseconds(200)));
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        EXPECT_EQ(taken[i].time, kT0 + static_cast<MicrosSinceEpoch>(i)) << "out of order";
+    }
+    queue.Finish();
+    EXPECT_TRUE(queue.TakeWritten().empty()) << "handed out twice";
+}
+
+TEST_F(WriterQueueTest, IndexRoomIsAllocatedPastTheEndsAndTheLinesAppended) {
+    IndexFiles index;
+    ASSERT_EQ(index.Create(m_dir), "");
+    ASSERT_EQ(index.Reserve(12), 0);
     struct stat info {};
-    ASSERT_EQ(stat(reserve.Path().c_str(), &info), 0);
-    const auto first = static_cast<std::uint64_t>(info.st_blocks) * 512;
-    EXPECT_GE(first, IndexBytesFor(12)) << "the room is allocated, not just announced";
-    ASSERT_EQ(reserve.Ensure(IndexBytesFor(5000)), 0);
-    ASSERT_EQ(stat(reserve.Path().c_str(), &info), 0);
-    EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, IndexBytesFor(5000));
-    reserve.Free();
-    EXPECT_FALSE(fs::exists(reserve.Path()));
+    ASSERT_EQ(stat((m_dir / "associations.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 0) << "the room is past the end";
+    EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, 12u * 91)
+        << "the room is allocated, not just announced";
+    ASSERT_EQ(index.Reserve(5000), 0);
+    ASSERT_EQ(stat((m_dir / "associations.txt").c_str(), &info), 0);
+    EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, 5000u * 91);
+
+    ASSERT_EQ(index.Append({kT0, true, true}), 0);
+    ASSERT_EQ(index.Append({kT0 + 1, true, false}), 0);
+    EXPECT_EQ(index.Count(), 2u);
+    const auto read = [this](const char* name) {
+        std::ifstream in(m_dir / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string t0 = FormatTimestamp(kT0), t1 = FormatTimestamp(kT0 + 1);
+    const std::string header =
+        "# file: '" + m_dir.filename().string() + "'\n# timestamp filename\n";
+    EXPECT_EQ(read("rgb.txt"), "# color images\n" + header + t0 + " rgb/" + t0 + ".png\n");
+    EXPECT_EQ(read("depth.txt"), "# depth maps\n" + header + t0 + " depth/" + t0 + ".png\n" + t1 +
+                                     " depth/" + t1 + ".png\n");
+    EXPECT_EQ(read("associations.txt"),
+              t0 + " rgb/" + t0 + ".png " + t0 + " depth/" + t0 + ".png\n");
 }
 
 } // namespace
