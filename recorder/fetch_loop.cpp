@@ -39,7 +39,7 @@ FramePictures PicturesOf(const Mv3dFrameRecord& frame) {
 
 } // namespace
 
-LoopResult RunFetchLoop(CameraSession& camera, WriterQueue& queue, DiskReserve& reserve,
+LoopResult RunFetchLoop(CCameraSession& camera, WriterQueue& queue, DiskReserve& reserve,
                         std::size_t queueCapacity, const RecordOptions& options,
                         ProgressLine& progress) {
     LoopResult result;

@@ -2,7 +2,7 @@
 // and hands copies to the writer queue, until the recording is to end.
 #pragma once
 
-#include "camera_session.h"
+#include "camera/camera_session.h"
 #include "disk_reserve.h"
 #include "options.h"
 #include "progress_line.h"
@@ -35,7 +35,7 @@ inline constexpr std::chrono::milliseconds kFetchTimeout{500};
 // stopped sending.
 inline constexpr std::chrono::milliseconds kSilenceLimit{5000};
 
-LoopResult RunFetchLoop(CameraSession& camera, WriterQueue& queue, DiskReserve& reserve,
+LoopResult RunFetchLoop(CCameraSession& camera, WriterQueue& queue, DiskReserve& reserve,
                         std::size_t queueCapacity, const RecordOptions& options,
                         ProgressLine& progress);
 

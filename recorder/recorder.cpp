@@ -1,7 +1,7 @@
 // The recorder from start to end; see recorder.h.
 #include "recorder.h"
 
-#include "camera_session.h"
+#include "camera/camera_session.h"
 #include "disk_reserve.h"
 #include "fetch_loop.h"
 #include "index_files.h"
@@ -29,7 +29,7 @@ void Say(const std::string& line) {
 
 // Records until the loop ends, then writes out the queue and the index
 // files. Returns whether everything went as asked.
-bool Record(CameraSession& camera, const RecordOptions& options,
+bool Record(CCameraSession& camera, const RecordOptions& options,
             const CSnapshotWriter::WriteFunction& writeFile) {
     const std::filesystem::path folder(options.folder);
     DiskReserve reserve(folder);
@@ -92,7 +92,8 @@ int RunRecorder(const std::vector<std::string>& args,
     }
 
     InstallStopSignals();
-    CameraSession camera;
+    // The viewer's lines, on the standard error: the standard output is kept free.
+    CCameraSession camera(stderr);
     if (!camera.Open()) {
         return 1;
     }
