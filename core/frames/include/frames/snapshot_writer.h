@@ -27,9 +27,9 @@ public:
     // at once with more than one thread (never two for one path).
     using WriteFunction = std::function<int(const std::string& path, const cv::Mat& picture)>;
 
-    // Starts nThreads writer threads (at least one), which run at a lower
-    // priority (niceness + 10) so that they yield the processor to the
-    // threads that hand pictures over. With one thread, files
+    // Starts nThreads writer threads (at least one), which run at the lowest
+    // thread priority (THREAD_PRIORITY_LOWEST) so that they yield the
+    // processor to the threads that hand pictures over. With one thread, files
     // are written in the order they were handed over; with more, several are
     // written at once, but files of one path still one after the other, in
     // order, so the last one handed over is the one that stays. nCapacity is
