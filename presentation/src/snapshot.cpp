@@ -5,6 +5,7 @@
 #include "presentation/snapshot.h"
 
 #include "frames/snapshot_writer.h"
+#include "presentation/frame_state.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,20 +16,10 @@ BYTE g_pendingSaves = 0;
 
 namespace {
 
-// The base name of the request that made the pending kinds pending.
-std::string g_snapshotBaseName;
-
 void ReportRefusedSnapshot(const std::string& name, int nError) {
     std::fprintf(stderr, "varnel: cannot write snapshot %s: %s\n", name.c_str(),
                  std::strerror(nError));
 }
-
-// One thread, so files appear in request order. Made by the first snapshot
-// and kept for the life of the process (a thread made per request would cost
-// the frame that takes it more than the copy does). It is never destroyed: at
-// the end its thread is idle once FinishSnapshots has drained it, or, when the
-// program gave up on it, must not hold the end up.
-CSnapshotWriter* g_pSnapshotWriter = nullptr;
 
 } // namespace
 
@@ -46,7 +37,7 @@ void TakeSaveRequest(BYTE& bSaveRequested) {
     g_pendingSaves = kSaveColour | kSaveDepth;
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    g_snapshotBaseName = FormatSnapshotBaseName(now);
+    FrameState().m_snapshotBaseName = FormatSnapshotBaseName(now);
 }
 
 void WritePendingSnapshot(BYTE kind, const cv::Mat& picture) {
@@ -54,24 +45,26 @@ void WritePendingSnapshot(BYTE kind, const cv::Mat& picture) {
         return;
     }
     g_pendingSaves = static_cast<BYTE>(g_pendingSaves & ~kind);
+    CFrameState& state = FrameState();
     const std::string name = kind == kSaveDepth
-                                 ? cv::format("%s-dep.png", g_snapshotBaseName.c_str())
-                                 : cv::format("%s.png", g_snapshotBaseName.c_str());
+                                 ? cv::format("%s-dep.png", state.m_snapshotBaseName.c_str())
+                                 : cv::format("%s.png", state.m_snapshotBaseName.c_str());
     // The view reuses the picture's memory for the next image: the writer
     // gets a copy of it as shown now.
-    if (g_pSnapshotWriter == nullptr) {
-        g_pSnapshotWriter = new CSnapshotWriter(1, kSnapshotQueueCapacity, ReportRefusedSnapshot);
+    if (state.m_pSnapshotWriter == nullptr) {
+        state.m_pSnapshotWriter =
+            new CSnapshotWriter(1, kSnapshotQueueCapacity, ReportRefusedSnapshot);
     }
-    if (!g_pSnapshotWriter->TryEnqueue(name, picture.clone())) {
+    if (!state.m_pSnapshotWriter->TryEnqueue(name, picture.clone())) {
         ReportRefusedSnapshot(name, ENOBUFS);
     }
 }
 
 bool FinishSnapshots(DWORD dwReportAfterMs, DWORD dwGiveUpAfterMs) {
-    if (g_pSnapshotWriter == nullptr) {
+    if (FrameState().m_pSnapshotWriter == nullptr) {
         return true;
     }
-    CSnapshotWriter& writer = *g_pSnapshotWriter;
+    CSnapshotWriter& writer = *FrameState().m_pSnapshotWriter;
     const std::chrono::milliseconds reportAfter(dwReportAfterMs);
     if (writer.Drain(reportAfter)) {
         return true;

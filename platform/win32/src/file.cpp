@@ -48,13 +48,12 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
     return HandleOf(fd);
 }
 
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD byteCount,
-               LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD byteCount, LPDWORD bytesWritten,
+               LPOVERLAPPED overlapped) {
     if (bytesWritten != nullptr) {
         *bytesWritten = 0;
     }
-    if (!IsFileHandle(file) || overlapped != nullptr ||
-        (buffer == nullptr && byteCount != 0)) {
+    if (!IsFileHandle(file) || overlapped != nullptr || (buffer == nullptr && byteCount != 0)) {
         return Fail(EINVAL);
     }
     const auto* data = static_cast<const unsigned char*>(buffer);

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -87,8 +87,8 @@ std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> CacheRecords() {
         return records;
     }
     // The C library's figure of the largest cache it knows.
-    for (const auto& [name, level] : {std::pair{_SC_LEVEL3_CACHE_SIZE, 3u},
-                                     std::pair{_SC_LEVEL2_CACHE_SIZE, 2u}}) {
+    for (const auto& [name, level] :
+         {std::pair{_SC_LEVEL3_CACHE_SIZE, 3u}, std::pair{_SC_LEVEL2_CACHE_SIZE, 2u}}) {
         if (const long bytes = sysconf(name); bytes > 0) {
             records.push_back(CacheRecord(level, static_cast<DWORD>(bytes), CacheUnified));
             break;
