@@ -34,7 +34,8 @@ UINT RunAcquisition(HWND hWnd, const std::atomic<int>& bRunning, std::atomic<int
         if (camera.Open()) {
             StreamFrames(camera, hWnd, bRunning);
         }
-        camera.Close();
+        // A refused call has printed its line; the worker ends either way.
+        static_cast<void>(camera.Close());
     }
     printf("Thread exit...\n");
     nExitCount.fetch_add(1);

@@ -20,7 +20,7 @@ public:
     // Makes sure at least `bytes` are set aside, growing in large steps so
     // that this is cheap to call for every frame. Returns 0 or the errno value
     // of the failure (ENOSPC: the disk is full).
-    int Ensure(std::uint64_t bytes);
+    [[nodiscard]] int Ensure(std::uint64_t bytes);
 
     // Gives the room back, just before the index files are written.
     void Free();

@@ -35,8 +35,8 @@ inline constexpr std::chrono::milliseconds kFetchTimeout{500};
 // stopped sending.
 inline constexpr std::chrono::milliseconds kSilenceLimit{5000};
 
-LoopResult RunFetchLoop(CCameraSession& camera, WriterQueue& queue, DiskReserve& reserve,
-                        std::size_t queueCapacity, const RecordOptions& options,
-                        ProgressLine& progress);
+[[nodiscard]] LoopResult RunFetchLoop(CCameraSession& camera, WriterQueue& queue,
+                                      DiskReserve& reserve, std::size_t queueCapacity,
+                                      const RecordOptions& options, ProgressLine& progress);
 
 } // namespace varnel::record

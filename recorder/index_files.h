@@ -17,10 +17,11 @@ inline constexpr const char* kIndexFileNames[] = {"rgb.txt", "depth.txt", "assoc
 // Writes the three files into `folder`, each whole under a temporary name and
 // then renamed. Lists exactly the frames given, sorted by time. Returns one
 // line saying what failed, or empty.
-std::string WriteIndexFiles(const std::filesystem::path& folder, std::vector<WrittenFrame> frames);
+[[nodiscard]] std::string WriteIndexFiles(const std::filesystem::path& folder,
+                                          std::vector<WrittenFrame> frames);
 
 // Writes `text` as the file `path`, whole or not at all: a temporary file
 // beside it, checked writes, fsync, rename. Returns 0 or an errno value.
-int WriteTextFile(const std::filesystem::path& path, const std::string& text);
+[[nodiscard]] int WriteTextFile(const std::filesystem::path& path, const std::string& text);
 
 } // namespace varnel::record

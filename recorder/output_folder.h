@@ -14,6 +14,6 @@ inline constexpr const char* kDepthFolder = "depth";
 // recording already in it (the files in rgb/ and depth/ and the three index
 // files) is removed, so that the new one is not mixed with it; anything else
 // in the folder is left alone. Returns one line saying what failed, or empty.
-std::string PrepareOutputFolder(const std::filesystem::path& folder, bool force);
+[[nodiscard]] std::string PrepareOutputFolder(const std::filesystem::path& folder, bool force);
 
 } // namespace varnel::record

@@ -51,7 +51,7 @@ public:
     // has failed, it takes nothing and returns false, and the caller drops
     // the frame. Otherwise copies the depth, converts the colour to B, G, R
     // (the viewer's conversion) and queues both.
-    bool TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const cv::Mat& yuyv);
+    [[nodiscard]] bool TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const cv::Mat& yuyv);
 
     // Waits until every queued file has been written or has failed, then
     // removes what is left of frames with a failed file. Fetch thread only.

@@ -32,7 +32,7 @@ const char* PendingLibraryCall() {
 CCameraSession::CCameraSession(std::FILE* pOut) : m_pOut(pOut) {}
 
 CCameraSession::~CCameraSession() {
-    Close();
+    static_cast<void>(Close()); // a refused call has printed its line
 }
 
 bool CCameraSession::Open() {

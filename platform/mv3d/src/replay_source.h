@@ -57,7 +57,7 @@ struct RecordingResult {
 // a side above 8192, differing numbers of depth and colour files, or an odd
 // colour width (YUV 4:2:2 pairs columns, and a real camera never sends an odd
 // width). Reads each file's header only.
-RecordingResult ListRecording(const std::string& folder);
+[[nodiscard]] RecordingResult ListRecording(const std::string& folder);
 
 class ReplaySource final : public FrameSource {
 public:

@@ -76,7 +76,7 @@ struct ConfigResult {
 
 // Parses `key=value` items separated by ';'. Blanks around items, keys and
 // values are ignored, as are empty items. A key given twice keeps its last value.
-ConfigResult ParseSimConfig(std::string_view text);
+[[nodiscard]] ConfigResult ParseSimConfig(std::string_view text);
 
 // One key of MV3D_SIM as its users read about it (the README's key table).
 struct SimKey {

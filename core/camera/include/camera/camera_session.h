@@ -24,16 +24,16 @@ public:
     // Initialize, version, device count and list, the first camera opened and
     // started, in that order. On a refused call prints its line and returns
     // false at once; Close releases what was acquired.
-    bool Open();
+    [[nodiscard]] bool Open();
 
     // One fetch into the kept frame record; true when it holds a new frame.
-    bool Fetch(std::chrono::milliseconds timeout);
+    [[nodiscard]] bool Fetch(std::chrono::milliseconds timeout);
     const Mv3dFrameRecord& Frame() const { return m_frame; }
 
     // Stops the stream, closes the camera and releases the library, each only
     // if it was acquired, printing the line of a refused call. Returns false
     // when a call was refused.
-    bool Close();
+    [[nodiscard]] bool Close();
 
 private:
     bool OpenWithLibrary();

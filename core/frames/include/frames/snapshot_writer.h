@@ -48,14 +48,14 @@ public:
     // false. The writer shares picture's pixels: the caller must not change
     // them afterwards (hand over a clone of memory that is reused). A matrix
     // over memory it does not own is copied.
-    bool TryEnqueue(std::string path, cv::Mat picture);
+    [[nodiscard]] bool TryEnqueue(std::string path, cv::Mat picture);
     // The same, but waits for room instead of refusing.
     void Enqueue(std::string path, cv::Mat picture);
 
     // Waits until every file handed over has been written or reported to the
     // error handler (whose calls have returned), at most timeout. Returns
     // whether that happened, so false means files are still held.
-    bool Drain(std::chrono::milliseconds timeout);
+    [[nodiscard]] bool Drain(std::chrono::milliseconds timeout);
 
     // Paths of the files still held: those being written, then those
     // waiting, in the order they were handed over.
