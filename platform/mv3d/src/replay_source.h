@@ -65,7 +65,7 @@ public:
         : m_recording(std::move(recording)) {}
     Size DepthSize() const override { return m_recording->DepthSize(); }
     Size ColourSize() const override { return m_recording->ColourSize(); }
-    bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
+    [[nodiscard]] bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
     bool Exhausted() const override { return m_recording->AllBroken(); }
 
 private:
