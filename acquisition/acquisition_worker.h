@@ -11,6 +11,8 @@
 // hears of the exit too (a window already gone just drops it).
 #pragma once
 
+#include "camera/camera_session.h" // PendingLibraryCall
+
 #include <windows.h>
 
 #include <atomic>
@@ -28,11 +30,6 @@ inline constexpr DWORD kWorkerEndBoundMs = kFetchTimeoutMs + 2000;
 // Frames are delivered synchronously to hWnd as WM_USER with the address of
 // the frame record in WPARAM.
 UINT RunAcquisition(HWND hWnd, const std::atomic<int>& bRunning, std::atomic<int>& nExitCount);
-
-// The camera library call the worker is inside right now, by its name
-// ("MV3D_RGBD_FetchFrame"), or null between calls: what a close request that
-// waits long for the worker is waiting on.
-const char* PendingLibraryCall();
 
 // The thread procedure. Any owner with the three members below can start it:
 // AfxBeginThread(AcquisitionThreadProc<COwner>, pOwner). The window handle is

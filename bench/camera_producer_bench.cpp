@@ -88,7 +88,10 @@ void BM_ProducerFrame(benchmark::State& state) {
     std::vector<uint8_t> colourBuffer(std::size_t{colour.width} * colour.height * 2);
     uint64_t n = 0;
     for (auto _ : state) {
-        scene.Render(n++, depthBuffer.data(), colourBuffer.data());
+        if (!scene.Render(n++, depthBuffer.data(), colourBuffer.data())) {
+            state.SkipWithError("the scene made no frame");
+            break;
+        }
         benchmark::DoNotOptimize(colourBuffer.data());
         benchmark::ClobberMemory();
     }

@@ -68,11 +68,14 @@ void BM_FrameConversion(benchmark::State& state) {
     const bench::QuietStdout quiet;
     CViewPictures pictures;
     MakeDepthPicture(depthEntry, pictures.m_depthPicture);
-    ConvertColourEntry(colourEntry, pictures.m_colourPicture);
+    if (!ConvertColourEntry(colourEntry, pictures.m_colourPicture)) {
+        state.SkipWithError("the colour entry was refused");
+        return;
+    }
     const std::int64_t faults = bench::MinorFaults();
     for (auto _ : state) {
         MakeDepthPicture(depthEntry, pictures.m_depthPicture);
-        ConvertColourEntry(colourEntry, pictures.m_colourPicture);
+        benchmark::DoNotOptimize(ConvertColourEntry(colourEntry, pictures.m_colourPicture));
         benchmark::DoNotOptimize(pictures.m_depthPicture.data);
         benchmark::DoNotOptimize(pictures.m_colourPicture.data);
         benchmark::ClobberMemory();

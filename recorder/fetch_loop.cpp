@@ -44,7 +44,7 @@ PictureSize SizeOf(const cv::Mat& picture) {
 
 } // namespace
 
-LoopResult RunFetchLoop(CameraSession& camera, Recording& recording, const RecordOptions& options,
+LoopResult RunFetchLoop(CCameraSession& camera, Recording& recording, const RecordOptions& options,
                         ProgressLine& progress) {
     LoopResult result;
     const Clock::time_point start = Clock::now();

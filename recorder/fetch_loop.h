@@ -2,7 +2,7 @@
 // and hands copies to the recording, until the recording is to end.
 #pragma once
 
-#include "camera_session.h"
+#include "camera/camera_session.h"
 #include "options.h"
 #include "progress_line.h"
 #include "recording.h"
@@ -38,7 +38,7 @@ inline constexpr std::chrono::milliseconds kFetchTimeout{500};
 // long has stopped sending. Frames without a picture count as nothing.
 inline constexpr std::chrono::milliseconds kSilenceLimit{5000};
 
-LoopResult RunFetchLoop(CameraSession& camera, Recording& recording, const RecordOptions& options,
+LoopResult RunFetchLoop(CCameraSession& camera, Recording& recording, const RecordOptions& options,
                         ProgressLine& progress);
 
 } // namespace varnel::record

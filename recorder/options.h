@@ -28,6 +28,6 @@ const char* UsageLine();
 // Parses the arguments after the program's name. Accepts "--frames N" and
 // "--frames=N" alike (the same for --seconds and --depth-scale), "--" before a folder that starts
 // with a dash, and exactly one folder.
-ParsedOptions ParseOptions(const std::vector<std::string>& args);
+[[nodiscard]] ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
 } // namespace varnel::record

@@ -1,27 +1,60 @@
 // Plain line ends; see plain_line_ends.h.
 #include "plain_line_ends.h"
 
-#include <cstdlib>
+#include <sys/types.h>
+
 #include <string>
 
 namespace varnel::record {
+namespace {
 
-void PrintWithPlainLineEnds(std::FILE* out, const std::function<void(std::FILE*)>& print) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    if (memory == nullptr) {
-        print(out); // the lines as they are rather than none
-        return;
+struct PlainLineEnds {
+    std::FILE* out;
+    bool heldReturn = false; // a "\r" that may begin a "\r\n"
+};
+
+ssize_t Write(void* cookie, const char* data, std::size_t size) {
+    auto& stream = *static_cast<PlainLineEnds*>(cookie);
+    std::string text;
+    text.reserve(size + 1);
+    for (std::size_t at = 0; at < size; ++at) {
+        const char c = data[at];
+        if (stream.heldReturn && c != '\n') {
+            text += '\r';
+        }
+        stream.heldReturn = c == '\r';
+        if (!stream.heldReturn) {
+            text += c;
+        }
     }
-    print(memory);
-    std::fclose(memory);
-    std::string text(data, size);
-    std::free(data);
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-        text.erase(at, 1);
+    std::fwrite(text.data(), 1, text.size(), stream.out);
+    std::fflush(stream.out);
+    return static_cast<ssize_t>(size);
+}
+
+int Close(void* cookie) {
+    auto* stream = static_cast<PlainLineEnds*>(cookie);
+    if (stream->heldReturn) {
+        std::fputc('\r', stream->out);
+        std::fflush(stream->out);
     }
-    std::fwrite(text.data(), 1, text.size(), out);
+    delete stream;
+    return 0;
+}
+
+} // namespace
+
+std::FILE* OpenPlainLineEnds(std::FILE* out) {
+    auto* stream = new PlainLineEnds{out};
+    std::FILE* plain =
+        fopencookie(stream, "w", cookie_io_functions_t{nullptr, Write, nullptr, Close});
+    if (plain == nullptr) {
+        delete stream;
+        return out;
+    }
+    // Each line reaches `out` as it is printed, as on an unbuffered stderr.
+    std::setvbuf(plain, nullptr, _IOLBF, 0);
+    return plain;
 }
 
 } // namespace varnel::record

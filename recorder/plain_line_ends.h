@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 
 namespace varnel::record {
 
-// Runs `print` into a memory stream, then writes its text to `out` with each
-// "\r\n" made "\n".
-void PrintWithPlainLineEnds(std::FILE* out, const std::function<void(std::FILE*)>& print);
+// A stream that writes what it is given to `out` at once, with each "\r\n"
+// made "\n". Close it with std::fclose; `out` stays open. Returns `out` itself
+// when no such stream can be made (the lines as they are rather than none).
+[[nodiscard]] std::FILE* OpenPlainLineEnds(std::FILE* out);
 
 } // namespace varnel::record

@@ -1,11 +1,11 @@
 // The recorder from start to end; see recorder.h.
 #include "recorder.h"
 
-#include "camera_session.h"
 #include "description.h"
 #include "fetch_loop.h"
 #include "options.h"
 #include "output_folder.h"
+#include "plain_line_ends.h"
 #include "progress_line.h"
 #include "recording.h"
 #include "stop_signals.h"
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ std::string TextField(const char* field, std::size_t size) {
 
 // Records until the loop ends, then writes out the queue and the index
 // files. Returns whether everything went as asked.
-bool Record(CameraSession& camera, const RecordOptions& options,
+bool Record(CCameraSession& camera, const RecordOptions& options,
             const CSnapshotWriter::WriteFunction& writeFile) {
     const std::filesystem::path folder(options.folder);
     Description description;
@@ -111,7 +112,14 @@ int RunRecorder(const std::vector<std::string>& args,
         return 1;
     }
 
-    CameraSession camera;
+    // The session prints the viewer's lines, whose camera list ends in "\r\n".
+    const std::unique_ptr<std::FILE, void (*)(std::FILE*)> lines(OpenPlainLineEnds(stderr),
+                                                                 [](std::FILE* stream) {
+                                                                     if (stream != stderr) {
+                                                                         std::fclose(stream);
+                                                                     }
+                                                                 });
+    CCameraSession camera(lines.get());
     if (!camera.Open()) {
         return 1;
     }

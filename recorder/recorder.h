@@ -23,7 +23,7 @@ inline constexpr std::size_t kQueueCapacity = 12;
 // a refused library call or a file that could not be written, 2 on a wrong
 // command line. Each file is written by writeFile (a test puts a slower or
 // failing one in front of the real one).
-int RunRecorder(const std::vector<std::string>& args,
-                const CSnapshotWriter::WriteFunction& writeFile = WritePngFile);
+[[nodiscard]] int RunRecorder(const std::vector<std::string>& args,
+                              const CSnapshotWriter::WriteFunction& writeFile = WritePngFile);
 
 } // namespace varnel::record

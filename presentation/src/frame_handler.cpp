@@ -6,26 +6,28 @@
 #include "frames/frame_record.h"
 #include "presentation/colour_view.h"
 #include "presentation/depth_view.h"
+#include "presentation/frame_state.h"
 #include "presentation/snapshot.h"
-#include "presentation/view_pictures.h"
 
 #include <exception>
 
+CFrameState& FrameState() {
+    static CFrameState s_state;
+    return s_state;
+}
+
 namespace {
 
-// The views' pictures, kept from one frame message to the next.
-CViewPictures g_viewPictures;
-
-void ServeEntry(const Mv3dImageEntry& entry) {
+void ServeEntry(const Mv3dImageEntry& entry, CViewPictures& pictures) {
     switch (entry.imageType) {
     case kDepthImageType:
-        if (ShowDepthEntry(entry, g_viewPictures.m_depthPicture)) {
-            WritePendingSnapshot(kSaveDepth, g_viewPictures.m_depthPicture);
+        if (ShowDepthEntry(entry, pictures.m_depthPicture)) {
+            WritePendingSnapshot(kSaveDepth, pictures.m_depthPicture);
         }
         break;
     case kColourImageType:
-        if (ShowColourEntry(entry, g_viewPictures.m_colourPicture)) {
-            WritePendingSnapshot(kSaveColour, g_viewPictures.m_colourPicture);
+        if (ShowColourEntry(entry, pictures.m_colourPicture)) {
+            WritePendingSnapshot(kSaveColour, pictures.m_colourPicture);
         }
         break;
     default:
@@ -39,9 +41,10 @@ LRESULT HandleFrameMessage(WPARAM wParam, BYTE& bSaveRequested) {
     TakeSaveRequest(bSaveRequested);
     const auto& frame = *reinterpret_cast<const Mv3dFrameRecord*>(wParam);
     const std::uint32_t count = ServedImageCount(frame);
+    CViewPictures& pictures = FrameState().m_pictures;
     for (std::uint32_t i = 0; i < count; ++i) {
         try {
-            ServeEntry(frame.images[i]);
+            ServeEntry(frame.images[i], pictures);
         } catch (const std::exception&) {
             // cv::Exception and allocation failures: this entry is skipped.
         }

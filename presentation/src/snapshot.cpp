@@ -5,6 +5,7 @@
 #include "presentation/snapshot.h"
 
 #include "frames/snapshot_writer.h"
+#include "presentation/frame_state.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,24 +17,10 @@ BYTE g_pendingSaves = 0;
 
 namespace {
 
-// The base name of the request that made the pending kinds pending.
-std::string g_snapshotBaseName;
-
 void ReportRefusedSnapshot(const std::string& name, int nError) {
     std::fprintf(stderr, "varnel: cannot write snapshot %s: %s\n", name.c_str(),
                  std::strerror(nError));
 }
-
-// One thread, so files appear in request order. Made by the first snapshot
-// and kept for the life of the process (a thread made per request would cost
-// the frame that takes it more than the copy does). It is never destroyed: at
-// the end its thread is idle once FinishSnapshots has drained it, or, when the
-// program gave up on it, must not hold the end up.
-CSnapshotWriter* g_pSnapshotWriter = nullptr;
-
-// Whether the request being written was refused for want of room: its other
-// kind is refused too, so that no file is left without its partner.
-bool g_bSnapshotRequestRefused = false;
 
 // The request a snapshot file belongs to: its name without "-dep.png" or ".png".
 std::string RequestOfFile(const std::string& name) {
@@ -73,7 +60,7 @@ void TakeSaveRequest(BYTE& bSaveRequested) {
     g_pendingSaves = kSaveColour | kSaveDepth;
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    g_snapshotBaseName = FormatSnapshotBaseName(now);
+    FrameState().m_snapshotBaseName = FormatSnapshotBaseName(now);
 }
 
 void WritePendingSnapshot(BYTE kind, const cv::Mat& picture) {
@@ -82,30 +69,33 @@ void WritePendingSnapshot(BYTE kind, const cv::Mat& picture) {
     }
     const bool bFirstOfRequest = g_pendingSaves == (kSaveColour | kSaveDepth);
     g_pendingSaves = static_cast<BYTE>(g_pendingSaves & ~kind);
+    CFrameState& state = FrameState();
     const std::string name = kind == kSaveDepth
-                                 ? cv::format("%s-dep.png", g_snapshotBaseName.c_str())
-                                 : cv::format("%s.png", g_snapshotBaseName.c_str());
+                                 ? cv::format("%s-dep.png", state.m_snapshotBaseName.c_str())
+                                 : cv::format("%s.png", state.m_snapshotBaseName.c_str());
     // The view reuses the picture's memory for the next image: the writer
     // gets a copy of it as shown now.
-    if (g_pSnapshotWriter == nullptr) {
+    if (state.m_pSnapshotWriter == nullptr) {
         // No limit of its own: the room is checked here, a request at a time.
-        g_pSnapshotWriter = new CSnapshotWriter(1, 0, ReportRefusedSnapshot);
+        state.m_pSnapshotWriter = new CSnapshotWriter(1, 0, ReportRefusedSnapshot);
     }
     if (bFirstOfRequest) {
-        g_bSnapshotRequestRefused = !HasRoomForRequest(*g_pSnapshotWriter, g_snapshotBaseName);
+        state.m_bSnapshotRequestRefused =
+            !HasRoomForRequest(*state.m_pSnapshotWriter, state.m_snapshotBaseName);
     }
-    if (g_bSnapshotRequestRefused) {
+    if (state.m_bSnapshotRequestRefused) {
         ReportRefusedSnapshot(name, ENOBUFS);
         return;
     }
-    g_pSnapshotWriter->TryEnqueue(name, picture.clone()); // no limit: always taken
+    // No limit of its own, so it always takes the file.
+    static_cast<void>(state.m_pSnapshotWriter->TryEnqueue(name, picture.clone()));
 }
 
 bool FinishSnapshots(DWORD dwReportAfterMs, DWORD dwGiveUpAfterMs) {
-    if (g_pSnapshotWriter == nullptr) {
+    if (FrameState().m_pSnapshotWriter == nullptr) {
         return true;
     }
-    CSnapshotWriter& writer = *g_pSnapshotWriter;
+    CSnapshotWriter& writer = *FrameState().m_pSnapshotWriter;
     const std::chrono::milliseconds reportAfter(dwReportAfterMs);
     if (writer.Drain(reportAfter)) {
         return true;

@@ -5,6 +5,6 @@
 
 #include <cstddef>
 
-// Bytes of the largest cache the kernel reports for the first processor
-// (sysfs), or the C library's figure, or a cautious guess when neither says.
+// Bytes of the largest cache the platform describes for the processor, or a
+// cautious guess when it describes none.
 std::size_t LastLevelCacheBytes();

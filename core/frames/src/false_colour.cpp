@@ -5,6 +5,8 @@
 #include "cache_size.h"
 #include "false_colour_kernels.h"
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -27,7 +29,7 @@ template <typename Kernel> void RunKernel(Kernel kernel, const cv::Mat& depth16,
 } // namespace
 
 bool HasAvx2() {
-    static const bool bHasAvx2 = __builtin_cpu_supports("avx2");
+    static const bool bHasAvx2 = IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != FALSE;
     return bHasAvx2;
 }
 

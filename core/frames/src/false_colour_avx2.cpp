@@ -1,5 +1,5 @@
-// The AVX2 row kernel of the false colour. Only this function is compiled for
-// AVX2; the caller checks the processor first.
+// The AVX2 row kernel of the false colour. The file is compiled for
+// AVX2 (CMakeLists.txt); the caller checks the processor first.
 //
 // 32 depth values (64 bytes in) become 96 bytes out, written as three 32-byte
 // stores. Each 16-byte half of an output register needs at most six
@@ -45,8 +45,8 @@ constexpr Masks kMasks = MakeMasks();
 
 } // namespace
 
-__attribute__((target("avx2"))) void FalseColourRowAvx2(const std::uint16_t* src, std::uint8_t* dst,
-                                                        std::size_t count, bool bStreaming) {
+void FalseColourRowAvx2(const std::uint16_t* src, std::uint8_t* dst, std::size_t count,
+                        bool bStreaming) {
     const __m256i depthMask[3] = {
         _mm256_load_si256(reinterpret_cast<const __m256i*>(kMasks.depth[0])),
         _mm256_load_si256(reinterpret_cast<const __m256i*>(kMasks.depth[1])),

@@ -3,15 +3,15 @@
 // file under a name the user sees.
 #include "frames/png_file.h"
 
+#include <windows.h>
+
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <exception>
-#include <fcntl.h>
 #include <filesystem>
-#include <stdio.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,27 +33,25 @@ std::string TemporaryNameFor(const std::string& path) {
     std::string name = target.filename().string().substr(0, kTemporaryStemLength);
     name.insert(name.begin(), '.');
     name += '.';
-    name += std::to_string(getpid());
+    name += std::to_string(GetCurrentProcessId());
     name += '.';
     name += std::to_string(g_nTemporaryFiles.fetch_add(1));
     name += ".tmp";
     return (target.parent_path() / name).string();
 }
 
-int WriteAll(int fd, const unsigned char* pData, size_t nBytes) {
+// WriteFile takes at most a DWORD of bytes at a time.
+constexpr std::size_t kMostBytesPerWrite = std::size_t{1} << 30;
+
+int WriteAll(HANDLE hFile, const unsigned char* pData, std::size_t nBytes) {
     while (nBytes > 0) {
-        const ssize_t nWritten = write(fd, pData, nBytes);
-        if (nWritten < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (nWritten == 0) {
-            return EIO; // no progress and no reason: do not spin
+        const DWORD nChunk = static_cast<DWORD>(std::min(nBytes, kMostBytesPerWrite));
+        DWORD nWritten = 0;
+        if (!WriteFile(hFile, pData, nChunk, &nWritten, nullptr)) {
+            return static_cast<int>(GetLastError());
         }
         pData += nWritten;
-        nBytes -= static_cast<size_t>(nWritten);
+        nBytes -= nWritten;
     }
     return 0;
 }
@@ -76,33 +74,32 @@ int WritePngFile(const std::string& path, const cv::Mat& picture) {
 
 int WriteWholeFile(const std::string& path, const void* pData, std::size_t nBytes) {
     std::string temporary;
-    int fd = -1;
-    for (int nTry = 0; fd < 0 && nTry < kTemporaryNameTries; ++nTry) {
+    HANDLE hFile = INVALID_HANDLE_VALUE;
+    for (int nTry = 0; hFile == INVALID_HANDLE_VALUE && nTry < kTemporaryNameTries; ++nTry) {
         temporary = TemporaryNameFor(path);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return errno;
+        hFile = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (hFile == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            return static_cast<int>(GetLastError());
         }
     }
-    if (fd < 0) {
+    if (hFile == INVALID_HANDLE_VALUE) {
         return EEXIST;
     }
-    int error = WriteAll(fd, static_cast<const unsigned char*>(pData), nBytes);
+    int error = WriteAll(hFile, static_cast<const unsigned char*>(pData), nBytes);
     // The data must be on disk before the name points at it, or a crash could
     // leave an empty file under the final name.
-    if (error == 0 && fsync(fd) != 0) {
-        error = errno;
+    if (error == 0 && !FlushFileBuffers(hFile)) {
+        error = static_cast<int>(GetLastError());
     }
-    // After a successful fsync an interrupted close has lost nothing (and on
-    // Linux the descriptor is closed either way).
-    if (close(fd) != 0 && error == 0 && errno != EINTR) {
-        error = errno;
+    if (!CloseHandle(hFile) && error == 0) {
+        error = static_cast<int>(GetLastError());
     }
-    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
+    if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = static_cast<int>(GetLastError());
     }
     if (error != 0) {
-        unlink(temporary.c_str());
+        DeleteFileA(temporary.c_str());
     }
     return error;
 }

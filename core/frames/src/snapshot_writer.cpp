@@ -3,8 +3,7 @@
 // the error handler is called outside it too, so a slow handler holds up no caller.
 #include "frames/snapshot_writer.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,20 +12,12 @@
 
 namespace {
 
-// How much lower the writer threads run than a normal thread. Under load
-// (another program, or a machine with one core) they then take what the
+// The writer threads run at the lowest priority of a normal process. Under
+// load (another program, or a machine with one core) they then take what the
 // threads handing pictures over leave, instead of an equal share of it.
-constexpr int kBackgroundNiceness = 10;
-constexpr int kLeastPriorityNice = 19;
-
 void RunInTheBackground() {
-    const auto tid = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nNice = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0) {
-        // Linux keeps niceness per thread; failing to lower it changes nothing else.
-        setpriority(PRIO_PROCESS, tid, std::min(nNice + kBackgroundNiceness, kLeastPriorityNice));
-    }
+    // Failing to lower it changes nothing else.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The AVX2 row kernel of the YUV 4:2:2 conversion. Only this function is
-// compiled for AVX2; the caller checks the processor first.
+// The AVX2 row kernel of the YUV 4:2:2 conversion. The file is compiled for
+// AVX2 (CMakeLists.txt); the caller checks the processor first.
 //
 // The arithmetic is the image library's, exactly: with y = max(0, Y - 16),
 // u = U - 128, v = V - 128 and 20 fractional bits,
@@ -81,19 +81,18 @@ constexpr Masks MakeMasks() {
 
 constexpr Masks kMasks = MakeMasks();
 
-__attribute__((target("avx2"))) __m256i LoadMask(const signed char* bytes) {
+__m256i LoadMask(const signed char* bytes) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
 // One output channel of eight pairs, before saturation.
-__attribute__((target("avx2"))) __m256i Channel(__m256i luma, __m256i chroma) {
+__m256i Channel(__m256i luma, __m256i chroma) {
     return _mm256_srai_epi32(_mm256_add_epi32(luma, chroma), kShift);
 }
 
 } // namespace
 
-__attribute__((target("avx2"))) void YuyvRowToBgrAvx2(const std::uint8_t* src, std::uint8_t* dst,
-                                                      std::size_t pairs) {
+void YuyvRowToBgrAvx2(const std::uint8_t* src, std::uint8_t* dst, std::size_t pairs) {
     // Y bytes lose 16 (saturating at 0); U and V bytes get their top bit
     // flipped, which read as signed bytes makes them U - 128 and V - 128.
     const __m256i lumaFloor = _mm256_set1_epi32(0x00100010);

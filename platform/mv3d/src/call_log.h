@@ -27,7 +27,7 @@ public:
 
     // Appends to `path` from now on; an empty path ends logging. Returns an
     // error line when the file cannot be opened (logging is then off).
-    std::string OpenAppend(const std::string& path);
+    [[nodiscard]] std::string OpenAppend(const std::string& path);
 
     // Writes "Call status" (then " timeoutMs" when given) and a newline, and
     // flushes it, so the line survives a crash.

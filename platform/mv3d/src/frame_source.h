@@ -22,7 +22,7 @@ public:
     // gives the same pixels. Either pointer may be null when the layout has no
     // entry of that kind. Returns false when frame n cannot be made (a replayed
     // file that turns out unreadable); the buffers then hold nothing useful.
-    virtual bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) = 0;
+    [[nodiscard]] virtual bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) = 0;
     // True when no frame can be made any more (every replayed file is broken).
     virtual bool Exhausted() const { return false; }
 };

@@ -59,7 +59,7 @@ struct RecordingResult {
 // width). Reads each file's header only. A folder with an associations.txt
 // is the pairs it lists, in its order; one without is depth/ and rgb/ paired
 // in name order.
-RecordingResult ListRecording(const std::string& folder);
+[[nodiscard]] RecordingResult ListRecording(const std::string& folder);
 
 class ReplaySource final : public FrameSource {
 public:
@@ -67,7 +67,7 @@ public:
         : m_recording(std::move(recording)) {}
     Size DepthSize() const override { return m_recording->DepthSize(); }
     Size ColourSize() const override { return m_recording->ColourSize(); }
-    bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
+    [[nodiscard]] bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
     bool Exhausted() const override { return m_recording->AllBroken(); }
 
 private:

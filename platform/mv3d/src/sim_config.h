@@ -76,7 +76,7 @@ struct ConfigResult {
 
 // Parses `key=value` items separated by ';'. Blanks around items, keys and
 // values are ignored, as are empty items. A key given twice keeps its last value.
-ConfigResult ParseSimConfig(std::string_view text);
+[[nodiscard]] ConfigResult ParseSimConfig(std::string_view text);
 
 // `text` in single quotes for an error line, control bytes shown as '?' and
 // cut after 200 bytes, so that a line stays one short printable line whatever

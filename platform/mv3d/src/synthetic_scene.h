@@ -22,7 +22,7 @@ public:
     SyntheticScene(Size depth, Size colour);
     Size DepthSize() const override { return m_depthSize; }
     Size ColourSize() const override { return m_colourSize; }
-    bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
+    [[nodiscard]] bool Render(uint64_t n, uint16_t* depth, uint8_t* yuyv) override;
 
 private:
     void RenderDepth(uint64_t n, uint16_t* out) const;

@@ -10,8 +10,8 @@
 // (CV_8UC3, refilled in place when it already has the entry's size) with the
 // B, G, R picture of one colour entry. A malformed entry or one of another
 // type leaves bgr as it was and returns false.
-bool ConvertColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);
+[[nodiscard]] bool ConvertColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);
 
 // Converts one colour entry into bgr as ConvertColourEntry does and shows it.
 // Returns false, showing nothing, where ConvertColourEntry does.
-bool ShowColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);
+[[nodiscard]] bool ShowColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr);

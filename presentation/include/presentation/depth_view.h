@@ -28,4 +28,4 @@ bool MakeDepthPicture(const Mv3dImageEntry& entry, cv::Mat& picture);
 // Makes the picture of one depth entry as MakeDepthPicture does and shows it,
 // with the probe click attached to its window. Returns false, showing
 // nothing, where MakeDepthPicture does.
-bool ShowDepthEntry(const Mv3dImageEntry& entry, cv::Mat& picture);
+[[nodiscard]] bool ShowDepthEntry(const Mv3dImageEntry& entry, cv::Mat& picture);

@@ -2,7 +2,7 @@
 // refills its picture in place while the image size stays the same, so steady
 // streaming allocates nothing; the windows copy what they show, and a snapshot
 // takes a copy of its own. The frame handler owns the one set the program
-// uses. Interface thread only.
+// uses, in its frame state (frame_state.h). Interface thread only.
 #pragma once
 
 #include <opencv2/core.hpp>

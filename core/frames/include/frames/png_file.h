@@ -13,10 +13,10 @@
 // path is left as it was: no file, or the earlier one, whole. Returns 0, or the errno value of the
 // failure (EIO when the picture cannot be encoded, ENOMEM when memory for its bytes runs out). Safe
 // to call from any thread.
-int WritePngFile(const std::string& path, const cv::Mat& picture);
+[[nodiscard]] int WritePngFile(const std::string& path, const cv::Mat& picture);
 
 // Writes nBytes from pData as the file at path, whole or not at all, in the
 // same way: a temporary file beside it, every write, the flush to disk and the
 // close checked, then the rename. Returns 0 or the errno value of the failure.
 // Safe to call from any thread.
-int WriteWholeFile(const std::string& path, const void* pData, std::size_t nBytes);
+[[nodiscard]] int WriteWholeFile(const std::string& path, const void* pData, std::size_t nBytes);

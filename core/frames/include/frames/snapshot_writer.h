@@ -27,9 +27,9 @@ public:
     // at once with more than one thread (never two for one path).
     using WriteFunction = std::function<int(const std::string& path, const cv::Mat& picture)>;
 
-    // Starts nThreads writer threads (at least one), which run at a lower
-    // priority (niceness + 10) so that they yield the processor to the
-    // threads that hand pictures over. With one thread, files
+    // Starts nThreads writer threads (at least one), which run at the lowest
+    // thread priority (THREAD_PRIORITY_LOWEST) so that they yield the
+    // processor to the threads that hand pictures over. With one thread, files
     // are written in the order they were handed over; with more, several are
     // written at once, but files of one path still one after the other, in
     // order, so the last one handed over is the one that stays. nCapacity is
@@ -49,14 +49,14 @@ public:
     // false. The writer shares picture's pixels: the caller must not change
     // them afterwards (hand over a clone of memory that is reused). A matrix
     // over memory it does not own is copied.
-    bool TryEnqueue(std::string path, cv::Mat picture);
+    [[nodiscard]] bool TryEnqueue(std::string path, cv::Mat picture);
     // The same, but waits for room instead of refusing.
     void Enqueue(std::string path, cv::Mat picture);
 
     // Waits until every file handed over has been written or reported to the
     // error handler (whose calls have returned), at most timeout. Returns
     // whether that happened, so false means files are still held.
-    bool Drain(std::chrono::milliseconds timeout);
+    [[nodiscard]] bool Drain(std::chrono::milliseconds timeout);
 
     // Paths of the files still held: those being written, then those
     // waiting, in the order they were handed over.

@@ -5,6 +5,7 @@
 
 #include "mfc/cmd_target.h"
 #include "sync/annotated_mutex.h"
+#include "win32/thread_priority.h" // THREAD_PRIORITY_NORMAL
 #include "win32/types.h"
 
 #include <chrono>
@@ -19,8 +20,6 @@ namespace mfc {
 std::vector<CWinThread*> JoinThreadsFor(std::chrono::milliseconds timeout);
 void DeleteThreads();
 } // namespace mfc
-
-inline constexpr int THREAD_PRIORITY_NORMAL = 0;
 
 class CWinThread : public CCmdTarget {
 public:

@@ -40,3 +40,9 @@ constexpr WORD LOWORD(std::uintptr_t value) {
 constexpr WORD HIWORD(std::uintptr_t value) {
     return static_cast<WORD>((value >> 16) & 0xFFFF);
 }
+
+// Posts the quit message to the calling thread. It is retrieved by the
+// innermost loop running on the thread once no sent or posted message waits
+// for the thread's windows; with none running, by the next one to start
+// (win32/modal_loop.h).
+void PostQuitMessage(int nExitCode);

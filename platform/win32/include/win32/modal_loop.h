@@ -2,14 +2,10 @@
 // WM_QUIT) and the loops that retrieve it.
 #pragma once
 
+#include "win32/messages.h" // PostQuitMessage
 #include "win32/types.h"
 
 #include <QEventLoop>
-
-// Posts the quit message to the calling thread. It is retrieved by the
-// innermost loop running on the thread once no sent or posted message waits
-// for the thread's windows; with none running, by the next one to start.
-void PostQuitMessage(int nExitCode);
 
 namespace win32 {
 

@@ -59,3 +59,9 @@ struct SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 };
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// A kernel object: an open file, or the calling thread's pseudo handle.
+using HANDLE = void*;
+using LPCSTR = const char*;
+using LPCVOID = const void*;
+using LPDWORD = DWORD*;

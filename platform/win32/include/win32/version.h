@@ -12,9 +12,7 @@
 #include "win32/types.h"
 
 using HMODULE = void*;
-using LPCVOID = const void*;
 using PUINT = UINT*;
-using LPDWORD = DWORD*;
 using LPWSTR = wchar_t*;
 
 struct VS_FIXEDFILEINFO {

@@ -2,13 +2,17 @@
 #pragma once
 
 #include "win32/console.h"
+#include "win32/file.h"
 #include "win32/icon.h"
+#include "win32/last_error.h"
 #include "win32/local_time.h"
 #include "win32/messages.h"
 #include "win32/modal_loop.h"
 #include "win32/paint.h"
+#include "win32/processor.h"
 #include "win32/styles.h"
 #include "win32/tchar.h"
+#include "win32/thread_priority.h"
 #include "win32/timer.h"
 #include "win32/types.h"
 #include "win32/version.h"
