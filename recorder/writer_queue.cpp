@@ -80,7 +80,9 @@ bool WriterQueue::TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const 
 }
 
 void WriterQueue::Finish() {
-    m_writer.Drain(kDrainLimit);
+    // Past the limit the disk has hung; what the writer still holds is not
+    // counted as written.
+    static_cast<void>(m_writer.Drain(kDrainLimit));
     varnel::MutexLock lock(m_mutex);
     if (m_failedPaths.empty()) {
         return;
