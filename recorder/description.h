@@ -47,9 +47,9 @@ public:
     DescriptionFile& operator=(const DescriptionFile&) = delete;
 
     // Makes the file in `folder`. Returns 0 or the errno value.
-    int Create(const std::filesystem::path& folder);
+    [[nodiscard]] int Create(const std::filesystem::path& folder);
     // Replaces what the file holds. Returns 0 or the errno value.
-    int Write(const Description& description);
+    [[nodiscard]] int Write(const Description& description);
 
 private:
     int m_fd = -1;

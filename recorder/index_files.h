@@ -26,22 +26,22 @@ public:
 
     // Makes the three files in `folder` (replacing older ones) with their
     // comment lines. Returns one line saying what failed, or empty.
-    std::string Create(const std::filesystem::path& folder);
+    [[nodiscard]] std::string Create(const std::filesystem::path& folder);
 
     // Sets disk blocks aside for `frames` frames' lines in all (growing in
     // large steps, so it is cheap to call per frame), past the files' ends
     // where they do not change what the files hold: a disk that fills up
     // with pictures still takes the lines of every frame recorded. Returns 0
     // or the errno value (ENOSPC: the disk is full).
-    int Reserve(std::uint64_t frames);
+    [[nodiscard]] int Reserve(std::uint64_t frames);
 
     // Appends the frame's lines. They are in the files when it returns (a
     // kill cannot lose them; Sync puts them on the disk). Frames are given
     // in time order. Returns 0 or the errno value.
-    int Append(const WrittenFrame& frame);
+    [[nodiscard]] int Append(const WrittenFrame& frame);
 
     // Puts everything appended on the disk. Returns 0 or the errno value.
-    int Sync();
+    [[nodiscard]] int Sync();
 
     // Frames appended.
     std::uint64_t Count() const { return m_count; }
@@ -54,6 +54,6 @@ private:
 
 // Writes `text` as the file `path`, whole or not at all: a temporary file
 // beside it, checked writes, fsync, rename. Returns 0 or an errno value.
-int WriteTextFile(const std::filesystem::path& path, const std::string& text);
+[[nodiscard]] int WriteTextFile(const std::filesystem::path& path, const std::string& text);
 
 } // namespace varnel::record

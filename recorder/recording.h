@@ -25,7 +25,7 @@ public:
     // Removes the recording the folder held (if any), makes the index files
     // and the description for streams of these sizes. Returns one line
     // saying what failed, or empty.
-    std::string Begin(PictureSize depth, PictureSize colour);
+    [[nodiscard]] std::string Begin(PictureSize depth, PictureSize colour);
     bool Begun() const { return m_begun; }
 
     // Hands a frame to the writers (WriterQueue::TryEnqueue).
@@ -35,13 +35,14 @@ public:
     // room ahead of the frames queued, and now and then rewrites the
     // description with the counts given. Returns 0 or the errno value of a
     // failed index write (ENOSPC: no room left for the index files).
-    int Update(std::uint64_t droppedByRecorder, std::uint64_t droppedByCamera,
-               std::chrono::steady_clock::time_point now);
+    [[nodiscard]] int Update(std::uint64_t droppedByRecorder, std::uint64_t droppedByCamera,
+                             std::chrono::steady_clock::time_point now);
 
     // Writes out the queue, lists what was completed, puts the index files
     // on the disk and writes the final description. Returns one line saying
     // what failed, or empty. (A failed picture is WriterQueue::Failure.)
-    std::string Finish(std::uint64_t droppedByRecorder, std::uint64_t droppedByCamera);
+    [[nodiscard]] std::string Finish(std::uint64_t droppedByRecorder,
+                                     std::uint64_t droppedByCamera);
 
     std::uint64_t Written() const { return m_index.Count(); }
     std::size_t Backlog() const { return m_queue.Backlog(); }

@@ -53,7 +53,7 @@ public:
     // the frame. Otherwise copies both and queues them; a writer thread
     // converts the colour to B, G, R (the viewer's conversion) before it
     // encodes it.
-    bool TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const cv::Mat& yuyv);
+    [[nodiscard]] bool TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const cv::Mat& yuyv);
 
     // Waits until every queued file has been written or has failed, then
     // removes what is left of frames with a failed file. Fetch thread only.

@@ -295,7 +295,7 @@ const BadFolder kBadFolders[] = {
          Pair(dir, "a", kDepth, kColour);
          std::ofstream(dir / "associations.txt") << "# pairs\n1 rgb/a.png 1\n";
      }},
-    {"AssociationsListMissingFile", "b.png: cannot be read",
+    {"AssociationsListMissingFile", "b.png': cannot be read",
      [](const fs::path& dir) {
          Pair(dir, "a", kDepth, kColour);
          std::ofstream(dir / "associations.txt") << "1 rgb/a.png 1 depth/b.png\n";
