@@ -353,20 +353,12 @@ const Key* FindKey(std::string_view name) {
     return nullptr;
 }
 
-// Appended piece by piece: g++ 12 at -O2 takes `"`" + std::string(...)` for
-// an overlapping copy (-Wrestrict).
-void AppendCode(std::string& out, std::string_view text) {
-    out += '`';
-    out += text;
-    out += '`';
+std::string Code(std::string_view text) {
+    return "`" + std::string(text) + "`";
 }
 
-void AppendDefault(std::string& out, const SimKey& key) {
-    if (key.defaultValue.empty()) {
-        out += key.defaultWords;
-    } else {
-        AppendCode(out, key.defaultValue);
-    }
+std::string DefaultText(const SimKey& key) {
+    return key.defaultValue.empty() ? std::string(key.defaultWords) : Code(key.defaultValue);
 }
 
 } // namespace
@@ -423,16 +415,11 @@ std::string SimConfigKeyTable() {
                 names += ", ";
                 defaults += ", ";
             }
-            AppendCode(names, kKeys[i].doc.name);
-            AppendDefault(defaults, kKeys[i].doc);
+            names += Code(kKeys[i].doc.name);
+            defaults += DefaultText(kKeys[i].doc);
         }
-        table += "| ";
-        table += names;
-        table += " | ";
-        table += kKeys[first].doc.value;
-        table += " | ";
-        table += defaults;
-        table += " |\n";
+        table += "| " + names + " | " + std::string(kKeys[first].doc.value) + " | " + defaults +
+                 " |\n";
         first = end;
     }
     return table;
