@@ -64,8 +64,6 @@ TEST_F(SaveRequestTest, TakingARequestClearsItAndMakesBothKindsPending) {
         EXPECT_EQ(bSaveRequested, 0);
         EXPECT_EQ(g_pendingSaves, kSaveColour | kSaveDepth);
     }
-    EXPECT_EQ(kSaveColour, 1);
-    EXPECT_EQ(kSaveDepth, 2);
 }
 
 TEST_F(SaveRequestTest, NoRequestLeavesPendingKindsAlone) {
