@@ -31,7 +31,7 @@ bool HasAvx2() {
     return bHasAvx2;
 }
 
-std::size_t FalseColourStreamingBytes() {
+static std::size_t FalseColourStreamingBytes() {
     // Plain stores read each destination line before writing it; that read is
     // nearly free while the picture (kept from frame to frame) and its source
     // stay in the last-level cache, and then the window's copy that follows

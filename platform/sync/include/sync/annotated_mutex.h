@@ -5,7 +5,6 @@
 // a lock guard. Waits on a std::condition_variable go through the lock.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -51,12 +50,6 @@ public:
     // One wait: the mutex is released while waiting and held again on return.
     // Callers test their condition in a loop (wake-ups may be spurious).
     void Wait(std::condition_variable& cv) { cv.wait(m_lock); }
-    // As Wait; false when the deadline passed.
-    template <class TClock, class TDuration>
-    bool WaitUntil(std::condition_variable& cv,
-                   const std::chrono::time_point<TClock, TDuration>& deadline) {
-        return cv.wait_until(m_lock, deadline) == std::cv_status::no_timeout;
-    }
 
 private:
     std::unique_lock<std::mutex> m_lock;
