@@ -65,8 +65,8 @@ bool CWinThread::JoinFor(std::chrono::milliseconds timeout) {
 }
 
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT,
-                           DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES) {
-    if (g_failNextBeginThread.exchange(false) || pfnThreadProc == nullptr || dwCreateFlags != 0) {
+                           DWORD createFlags, LPSECURITY_ATTRIBUTES) {
+    if (g_failNextBeginThread.exchange(false) || pfnThreadProc == nullptr || createFlags != 0) {
         return nullptr;
     }
     auto thread = std::make_unique<CWinThread>(pfnThreadProc, pParam);
@@ -76,15 +76,15 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
     varnel::MutexLock lock(all.mutex);
     std::mutex started;
     std::condition_variable startedSignal;
-    bool bStarted = false;
+    bool hasStarted = false;
     try {
-        raw->m_thread = std::thread([raw, &started, &startedSignal, &bStarted] {
+        raw->m_thread = std::thread([raw, &started, &startedSignal, &hasStarted] {
             {
                 // Signalled under the lock: the creator, which owns both,
                 // cannot go on before this thread has let them be.
                 std::lock_guard startedLock(started);
                 raw->m_nThreadID = static_cast<DWORD>(gettid());
-                bStarted = true;
+                hasStarted = true;
                 startedSignal.notify_one();
             }
             const UINT code = raw->m_pfnThreadProc(raw->m_pThreadParams);
@@ -98,7 +98,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
     }
     // The thread's id is known when AfxBeginThread returns, as on the platform.
     std::unique_lock startedLock(started);
-    startedSignal.wait(startedLock, [&bStarted] { return bStarted; });
+    startedSignal.wait(startedLock, [&hasStarted] { return hasStarted; });
     all.threads.push_back(std::move(thread));
     return raw;
 }

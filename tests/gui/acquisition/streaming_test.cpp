@@ -102,11 +102,11 @@ TEST_F(StreamingTest, FramesArriveOneAtATimeAndStopWithoutAnotherFetch) {
     FrameRecorder recorder(owner, m_log, 5);
     owner.m_hWnd = win32::CreateWindowHandle(recorder, nullptr);
 
-    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
-    ASSERT_NE(pThread, nullptr);
+    CWinThread* thread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
+    ASSERT_NE(thread, nullptr);
     RunUntilExit(owner);
     ASSERT_EQ(owner.m_nExitCount.load(), 1) << "the worker did not end";
-    pThread->Join();
+    thread->Join();
 
     EXPECT_EQ(recorder.frameNumbers, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(recorder.fetchesWhenHandled, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
@@ -124,8 +124,8 @@ TEST_F(StreamingTest, WorkerEndsWhenItsWindowIsGone) {
     FrameRecorder recorder(owner, m_log, 0);
     owner.m_hWnd = win32::CreateWindowHandle(recorder, nullptr);
 
-    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
-    ASSERT_NE(pThread, nullptr);
+    CWinThread* thread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
+    ASSERT_NE(thread, nullptr);
     varnel::test::ProcessEventsUntil([&recorder] { return recorder.frameNumbers.size() >= 3; },
                                      varnel::test::After(kDeadline));
     ASSERT_GE(recorder.frameNumbers.size(), 3u);
@@ -133,7 +133,7 @@ TEST_F(StreamingTest, WorkerEndsWhenItsWindowIsGone) {
     owner.m_bRunning = 0;
     RunUntilExit(owner);
     EXPECT_EQ(owner.m_nExitCount.load(), 1);
-    pThread->Join();
+    thread->Join();
     EXPECT_EQ(CountLines(m_log, "Release 0"), 1u);
 }
 

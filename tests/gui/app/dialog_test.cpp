@@ -118,7 +118,7 @@ protected:
 // before the dialog ends, and ticks before the request change nothing.
 TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
     CVarnelDlg dlg;
-    bool bReleasedBeforeEnd = false;
+    bool releasedBeforeEnd = false;
     const INT_PTR result = RunDialog(dlg, [&] {
         // Three ticks of the shutdown timer pass with frames streaming.
         QElapsedTimer clock;
@@ -131,10 +131,10 @@ TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
         EXPECT_EQ(dlg.m_nExitCount.load(), 1);
         EXPECT_EQ(dlg.m_bRunning.load(), 0);
         WaitUntil([&] { return dlg.m_nExitCount.load() == 2; });
-        bReleasedBeforeEnd = Called("Release 0");
+        releasedBeforeEnd = Called("Release 0");
     });
     EXPECT_EQ(result, kQuit);
-    EXPECT_TRUE(bReleasedBeforeEnd);
+    EXPECT_TRUE(releasedBeforeEnd);
     EXPECT_EQ(dlg.m_nExitCount.load(), 2);
     EXPECT_THAT(Calls(), testing::Contains("Stop 0"));
 }
@@ -316,13 +316,13 @@ TEST_F(MainDialogTest, MinimizedDialogPaintsItsIconCentred) {
     CVarnelDlg dlg;
     QImage shot;
     RunDialog(dlg, [&] {
-        QWidget* pWindow = win32::WidgetFromHandle(dlg.m_hWnd);
-        ASSERT_NE(pWindow, nullptr);
-        pWindow->showMinimized();
+        QWidget* window = win32::WidgetFromHandle(dlg.m_hWnd);
+        ASSERT_NE(window, nullptr);
+        window->showMinimized();
         ASSERT_TRUE(WaitUntil([&] { return dlg.IsIconic() != FALSE; }));
         // The dialog's own painting, without its buttons.
-        shot = QImage(pWindow->size(), QImage::Format_ARGB32);
-        pWindow->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        shot = QImage(window->size(), QImage::Format_ARGB32);
+        window->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         dlg.SendMessage(WM_CLOSE);
     });
     ASSERT_FALSE(shot.isNull());

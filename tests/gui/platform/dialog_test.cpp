@@ -543,8 +543,8 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
     app.m_pMainWnd = &dlg;
     release = false;
     finished = false;
-    bool bRanBeforeTheEnd = true;
-    dlg.m_onInit = [&bRanBeforeTheEnd](CTestDlg&) {
+    bool ranBeforeTheEnd = true;
+    dlg.m_onInit = [&ranBeforeTheEnd](CTestDlg&) {
         AfxBeginThread(
             [](LPVOID) -> UINT {
                 while (!release) {
@@ -555,15 +555,15 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
                 return 0;
             },
             nullptr);
-        QTimer::singleShot(0, [&bRanBeforeTheEnd] {
-            bRanBeforeTheEnd = !g_teardown.runs.empty();
+        QTimer::singleShot(0, [&ranBeforeTheEnd] {
+            ranBeforeTheEnd = !g_teardown.runs.empty();
             release = true;
             PostQuitMessage(0);
         });
     };
     EXPECT_EQ(dlg.RunWithDeadline(), -1);
     EXPECT_TRUE(finished);
-    EXPECT_FALSE(bRanBeforeTheEnd);
+    EXPECT_FALSE(ranBeforeTheEnd);
     EXPECT_EQ(g_teardown.runs, (std::vector<int>{1, 2}));
     EXPECT_TRUE(g_teardown.workerFinished);
     mfc::DeleteThreads();
@@ -578,15 +578,15 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
     mfc::testing::SetMainWindowJoinBound(std::chrono::milliseconds(100));
     static std::mutex mutex;
     static std::condition_variable released;
-    static bool bRelease = false;
-    bRelease = false;
+    static bool release = false;
+    release = false;
     CWinThread* stuck = nullptr;
     dlg.m_onInit = [&](CTestDlg&) {
         stuck = AfxBeginThread(
             [](LPVOID) -> UINT {
                 // Bounded, should the end of the main window wait for it after all.
                 std::unique_lock lock(mutex);
-                released.wait_for(lock, platform_test::kDeadline, [] { return bRelease; });
+                released.wait_for(lock, platform_test::kDeadline, [] { return release; });
                 return 0;
             },
             nullptr);
@@ -596,17 +596,17 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
     const INT_PTR result = dlg.RunWithDeadline();
     const std::string console = testing::internal::GetCapturedStderr();
     ASSERT_NE(stuck, nullptr);
-    const bool bEndedMeanwhile = stuck->HasEnded();
+    const bool endedMeanwhile = stuck->HasEnded();
     const DWORD tid = stuck->m_nThreadID;
     {
         std::lock_guard lock(mutex);
-        bRelease = true;
+        release = true;
     }
     released.notify_all();
     mfc::testing::SetMainWindowJoinBound(std::chrono::milliseconds(0));
     mfc::DeleteThreads();
     EXPECT_EQ(result, -1);
-    EXPECT_FALSE(bEndedMeanwhile);
+    EXPECT_FALSE(endedMeanwhile);
     EXPECT_THAT(console, testing::HasSubstr("thread " + std::to_string(tid) + " ("));
 }
 

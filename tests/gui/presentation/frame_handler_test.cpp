@@ -212,7 +212,7 @@ protected:
     // printed.
     std::string Serve(TestFrame& frame) {
         return Printed([&] {
-            return HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_bSaveRequested);
+            return HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_saveRequested);
         });
     }
 
@@ -291,7 +291,7 @@ protected:
 
     fs::path m_oldDir;
     fs::path m_dir;
-    BYTE m_bSaveRequested = 0;
+    BYTE m_saveRequested = 0;
 };
 
 TEST_F(FrameHandlerTest, ShowsColourInMainAndDepthInDep) {
@@ -314,14 +314,14 @@ TEST_F(FrameHandlerTest, ServesEntriesInIndexOrder) {
     const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 3);
     const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 4);
     struct Case {
-        bool bDepthFirst;
+        bool depthFirst;
         std::vector<std::string> shown;
     };
     const Case cases[] = {{false, {"main", "dep"}}, {true, {"dep", "main"}}};
     for (const Case& c : cases) {
         CloseWindows();
         TestFrame frame;
-        if (c.bDepthFirst) {
+        if (c.depthFirst) {
             frame.Depth(depth).Colour(yuv);
         } else {
             frame.Colour(yuv).Depth(depth);
@@ -345,9 +345,9 @@ TEST_F(FrameHandlerTest, CountZeroShowsNothingButTakesTheRequest) {
     CloseWindows();
     TestFrame empty;
     ShowRecorder recorder;
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(empty), "");
-    EXPECT_EQ(m_bSaveRequested, 0);
+    EXPECT_EQ(m_saveRequested, 0);
     EXPECT_EQ(g_pendingSaves, kSaveColour | kSaveDepth);
     EXPECT_TRUE(recorder.m_shown.empty());
     EXPECT_TRUE(Files().empty());
@@ -370,7 +370,7 @@ TEST_F(FrameHandlerTest, CountAboveTenServesOnlyTheFirstTen) {
     }
     frame.imageCount = 12;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), m_bSaveRequested), 0);
+    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), m_saveRequested), 0);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
@@ -395,7 +395,7 @@ TEST_F(FrameHandlerTest, SkipsUnknownTypesAndMalformedEntries) {
     TestFrame colour;
     colour.Entry(MV3D_IMAGE_YUV422, 200, 0, pixels).Colour(yuv);
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
     EXPECT_EQ(g_pendingSaves, kSaveColour);
     EXPECT_EQ(Serve(colour), "");
@@ -417,7 +417,7 @@ TEST_F(FrameHandlerTest, EntryTheImageLibraryRefusesIsSkippedAlone) {
         .Entry(MV3D_IMAGE_YUV422, 1u << 30, 1u << 20, pixels)
         .Depth(depth)
         .Colour(yuv);
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
     EXPECT_EQ(g_pendingSaves, 0);
     EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ReferenceDepthPicture(depth, {0, 0})));
@@ -440,7 +440,7 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
     mfc::testing::FailNextBeginThread();
     CVarnelDlg dlg;
     std::set<std::string> filesAfterClicks{"not looked at"};
-    BYTE bRequestAfterClicks = 0;
+    BYTE requestAfterClicks = 0;
     std::string printed;
     const auto script = [&] {
         QPushButton* button = SaveButton();
@@ -448,7 +448,7 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
         for (int click = 0; click < 3; ++click) {
             QTest::mouseClick(button, Qt::LeftButton);
         }
-        bRequestAfterClicks = dlg.m_bSaveRequested;
+        requestAfterClicks = dlg.m_bSaveRequested;
         filesAfterClicks = Files();
         SetClock(kSecondTime);
         printed = ServeThrough(dlg, frame);
@@ -465,7 +465,7 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
     guard.start(20000);
     ASSERT_EQ(dlg.DoModal(), IDOK);
 
-    EXPECT_EQ(bRequestAfterClicks, 1);
+    EXPECT_EQ(requestAfterClicks, 1);
     EXPECT_EQ(filesAfterClicks, std::set<std::string>{}) << "a click wrote without a frame";
     EXPECT_EQ(printed, Readout(probe, depth));
     EXPECT_EQ(dlg.m_bSaveRequested, 0);
@@ -493,7 +493,7 @@ TEST_F(FrameHandlerTest, FilesShowTheFrameThatTookTheRequestThoughTheNextReusesI
     frame.Depth(depth).Colour(yuv);
     next.Depth(RandomImage(size, CV_16UC1, 25)).Colour(RandomImage(size, CV_8UC2, 26));
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(frame);
     EXPECT_EQ(g_pendingSaves, 0);
     Serve(next);
@@ -510,7 +510,7 @@ TEST_F(FrameHandlerTest, PendingKindsAreWrittenLaterUnderTheirRequestsName) {
     depthOnly.Depth(depth);
     colourOnly.Colour(yuv);
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(empty);
     SetClock(kSecondTime);
     Serve(depthOnly);
@@ -532,11 +532,11 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
     colourOnly.Colour(yuv);
     laterDepthOnly.Depth(laterDepth);
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(depthOnly);
     EXPECT_EQ(g_pendingSaves, kSaveColour);
     SetClock(kSecondTime);
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(colourOnly);
     EXPECT_EQ(g_pendingSaves, kSaveDepth);
     Serve(laterDepthOnly);
@@ -547,7 +547,7 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
     EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ReferenceDepthPicture(laterDepth, {0, 0})));
 
     // A request in the same second replaces the files of the last one.
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     TestFrame both;
     both.Depth(depth).Colour(yuv);
     Serve(both);
@@ -620,7 +620,7 @@ TEST_F(FrameHandlerTest, ProbeOutsideASmallerImageReadsMinusOne) {
     const cv::Mat small = RandomImage(cv::Size(100, 80), CV_16UC1, 21);
     TestFrame frame;
     frame.Depth(small);
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout(probe, -1));
     // The ring is drawn where the point is, clipped at the picture's edge.
     const cv::Mat expected = ReferenceDepthPicture(small, probe);

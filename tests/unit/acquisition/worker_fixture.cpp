@@ -46,8 +46,8 @@ void WorkerTest::Configure(const std::string& sim) {
     setenv("MV3D_SIM", sim.c_str(), 1);
 }
 
-void WorkerTest::Start(int bRunning) {
-    m_bRunning = bRunning;
+void WorkerTest::Start(int running) {
+    m_bRunning = running;
     // No window: frames sent to a null window are dropped by the message layer.
     m_worker = std::thread([this] { RunAcquisition(nullptr, m_bRunning, m_nExitCount); });
 }

@@ -21,8 +21,8 @@ protected:
     // Configures the simulated camera for the next run.
     void Configure(const std::string& sim);
 
-    // Starts the worker on its own thread with the running flag set to bRunning.
-    void Start(int bRunning);
+    // Starts the worker on its own thread with the running flag set to running.
+    void Start(int running);
     // Clears the running flag and waits (bounded) for the worker's exit report.
     void StopAndJoin();
     // Waits (bounded) until at least n lines of the call log start with prefix.

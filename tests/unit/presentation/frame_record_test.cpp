@@ -63,9 +63,9 @@ TEST(FrameRecordTest, HandlerReadsNothingBeyondTheTenthEntry) {
     for (Mv3dImageEntry& entry : frame.images) {
         entry = Entry(MV3D_IMAGE_POINT_CLOUD, 1, 1, pixels);
     }
-    BYTE bSaveRequested = 0;
+    BYTE saveRequested = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), bSaveRequested), 0);
+    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), saveRequested), 0);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

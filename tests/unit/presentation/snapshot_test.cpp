@@ -59,9 +59,9 @@ protected:
 TEST_F(SaveRequestTest, TakingARequestClearsItAndMakesBothKindsPending) {
     for (BYTE pendingBefore : {0, 1, 2, 3}) {
         g_pendingSaves = pendingBefore;
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
-        EXPECT_EQ(bSaveRequested, 0);
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
+        EXPECT_EQ(saveRequested, 0);
         EXPECT_EQ(g_pendingSaves, kSaveColour | kSaveDepth);
     }
 }
@@ -69,9 +69,9 @@ TEST_F(SaveRequestTest, TakingARequestClearsItAndMakesBothKindsPending) {
 TEST_F(SaveRequestTest, NoRequestLeavesPendingKindsAlone) {
     for (BYTE pendingBefore : {0, 1, 2, 3}) {
         g_pendingSaves = pendingBefore;
-        BYTE bSaveRequested = 0;
-        TakeSaveRequest(bSaveRequested);
-        EXPECT_EQ(bSaveRequested, 0);
+        BYTE saveRequested = 0;
+        TakeSaveRequest(saveRequested);
+        EXPECT_EQ(saveRequested, 0);
         EXPECT_EQ(g_pendingSaves, pendingBefore);
     }
 }
@@ -103,15 +103,15 @@ protected:
     std::string Save(const std::filesystem::path& folder, const std::vector<BYTE>& kinds) {
         std::filesystem::current_path(folder);
         testing::internal::CaptureStderr();
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
         for (BYTE kind : kinds) {
             WritePendingSnapshot(kind, m_picture);
         }
-        const bool bFinished = FinishSnapshots();
+        const bool finished = FinishSnapshots();
         std::filesystem::current_path(m_oldDir);
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(bFinished);
+        EXPECT_TRUE(finished);
         return errors;
     }
 
@@ -174,29 +174,29 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < kRequests; ++i) {
         win32::SetLocalTimeSource([i] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(i)); });
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
         WritePendingSnapshot(kSaveColour, large);
         names.push_back(cv::format("240307-0905%02d.png", i));
     }
-    const bool bFinished = FinishSnapshots();
+    const bool finished = FinishSnapshots();
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(bFinished);
+    EXPECT_TRUE(finished);
 
     // Whatever the writer held room for is written; the first requests always fit.
-    std::size_t nWritten = 0;
+    std::size_t written = 0;
     for (int i = 0; i < kRequests; ++i) {
-        const bool bExists = std::filesystem::exists(folder.Path() / names[i]);
-        nWritten += bExists ? 1 : 0;
+        const bool exists = std::filesystem::exists(folder.Path() / names[i]);
+        written += exists ? 1 : 0;
         if (i < static_cast<int>(kSnapshotQueueCapacity)) {
-            EXPECT_TRUE(bExists) << names[i];
+            EXPECT_TRUE(exists) << names[i];
         }
-        const bool bRefused =
+        const bool refused =
             std::find(lines.begin(), lines.end(), Refusal(names[i], ENOBUFS)) != lines.end();
-        EXPECT_NE(bExists, bRefused) << names[i] << " neither written nor refused, or both";
+        EXPECT_NE(exists, refused) << names[i] << " neither written nor refused, or both";
     }
     EXPECT_GE(lines.size(), 1u) << "the writer never filled up";
-    EXPECT_EQ(nWritten + lines.size(), static_cast<std::size_t>(kRequests));
+    EXPECT_EQ(written + lines.size(), static_cast<std::size_t>(kRequests));
 }
 
 TEST_F(RefusedSnapshotTest, TheEndWaitsBoundedAndSaysWhatIsLeft) {
@@ -205,13 +205,13 @@ TEST_F(RefusedSnapshotTest, TheEndWaitsBoundedAndSaysWhatIsLeft) {
     cv::Mat large(2160, 3840, CV_8UC3);
     cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
     std::filesystem::current_path(folder.Path());
-    BYTE bSaveRequested = 1;
-    TakeSaveRequest(bSaveRequested);
+    BYTE saveRequested = 1;
+    TakeSaveRequest(saveRequested);
     WritePendingSnapshot(kSaveColour, large);
     testing::internal::CaptureStderr();
-    const bool bFinished = FinishSnapshots(1, 2);
+    const bool finished = FinishSnapshots(1, 2);
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    EXPECT_FALSE(bFinished);
+    EXPECT_FALSE(finished);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "varnel: still writing snapshots: 1 left");
     EXPECT_TRUE(std::regex_match(
