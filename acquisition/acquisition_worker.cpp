@@ -1,6 +1,6 @@
 #include "acquisition_worker.h"
 
-#include "device_listing.h"
+#include "camera/device_listing.h"
 #include "mv3d_rgbd.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 // (read once, written once) between buffers of the same total size.
 #include "bench_support.h"
 
-#include "presentation/false_colour.h"
+#include "frames/false_colour.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // Arguments: /W/H, or /depthW/depthH/colourW/colourH.
 #include "bench_support.h"
 
+#include "frames/false_colour.h"
+#include "frames/frame_record.h"
+#include "frames/yuyv_to_bgr.h"
 #include "presentation/colour_view.h"
 #include "presentation/depth_view.h"
-#include "presentation/false_colour.h"
-#include "presentation/frame_record.h"
 #include "presentation/view_pictures.h"
-#include "presentation/yuyv_to_bgr.h"
 
 #include <opencv2/imgproc.hpp>
 

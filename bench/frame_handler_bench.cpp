@@ -7,8 +7,8 @@
 // time, so every measured save finds it idle, as a user's click does.
 #include "bench_support.h"
 
+#include "frames/frame_record.h"
 #include "presentation/frame_handler.h"
-#include "presentation/frame_record.h"
 #include "presentation/snapshot.h"
 
 #include <opencv2/imgcodecs.hpp>

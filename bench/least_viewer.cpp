@@ -8,9 +8,9 @@
 // one script counts both. No dialog, no second thread, no message round trip.
 //
 // least_viewer   (the camera is configured through MV3D_SIM, as for the program)
+#include "frames/false_colour.h"
+#include "frames/frame_record.h"
 #include "mv3d_rgbd.h"
-#include "presentation/false_colour.h"
-#include "presentation/frame_record.h"
 
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>

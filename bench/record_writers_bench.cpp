@@ -7,8 +7,8 @@
 #include "recorder.h"
 #include "writer_queue.h"
 
+#include "frames/frame_record.h"
 #include "mv3d_rgbd.h"
-#include "presentation/frame_record.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

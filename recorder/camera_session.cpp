@@ -1,7 +1,7 @@
 // The camera session; see camera_session.h.
 #include "camera_session.h"
 
-#include "device_listing.h"
+#include "camera/device_listing.h"
 
 #include <cstdio>
 #include <new>

@@ -1,7 +1,7 @@
 // The fetch loop; see fetch_loop.h.
 #include "fetch_loop.h"
 
-#include "presentation/frame_record.h"
+#include "frames/frame_record.h"
 #include "stop_signals.h"
 
 #include <thread>

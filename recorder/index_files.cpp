@@ -3,7 +3,7 @@
 
 #include "output_folder.h"
 
-#include "presentation/png_file.h"
+#include "frames/png_file.h"
 
 #include <algorithm>
 #include <cerrno>

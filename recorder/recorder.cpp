@@ -29,10 +29,11 @@ void Say(const std::string& line) {
 
 // Records until the loop ends, then writes out the queue and the index
 // files. Returns whether everything went as asked.
-bool Record(CameraSession& camera, const RecordOptions& options) {
+bool Record(CameraSession& camera, const RecordOptions& options,
+            const CSnapshotWriter::WriteFunction& writeFile) {
     const std::filesystem::path folder(options.folder);
     DiskReserve reserve(folder);
-    WriterQueue queue(folder, kWriterThreads, kQueueCapacity);
+    WriterQueue queue(folder, kWriterThreads, kQueueCapacity, writeFile);
     ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
 
     const auto start = std::chrono::steady_clock::now();
@@ -71,7 +72,8 @@ bool Record(CameraSession& camera, const RecordOptions& options) {
 
 } // namespace
 
-int RunRecorder(const std::vector<std::string>& args) {
+int RunRecorder(const std::vector<std::string>& args,
+                const CSnapshotWriter::WriteFunction& writeFile) {
     const ParsedOptions parsed = ParseOptions(args);
     if (parsed.help) {
         std::printf("%s\n", UsageLine());
@@ -94,7 +96,7 @@ int RunRecorder(const std::vector<std::string>& args) {
     if (!camera.Open()) {
         return 1;
     }
-    const bool recorded = Record(camera, options);
+    const bool recorded = Record(camera, options, writeFile);
     const bool closed = camera.Close();
     return recorded && closed ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // varnel-record as a whole: from the command line to the exit status.
 #pragma once
 
+#include "frames/snapshot_writer.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@ inline constexpr std::size_t kQueueCapacity = 12;
 
 // Exit status: 0 when the recording ended as asked or by a stop signal, 1 on
 // a refused library call or a file that could not be written, 2 on a wrong
-// command line.
-int RunRecorder(const std::vector<std::string>& args);
+// command line. Each file is written by writeFile (a test puts a slower or
+// failing one in front of the real one).
+int RunRecorder(const std::vector<std::string>& args,
+                const CSnapshotWriter::WriteFunction& writeFile = WritePngFile);
 
 } // namespace varnel::record

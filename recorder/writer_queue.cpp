@@ -21,11 +21,14 @@ std::string FileNameOf(const std::string& path) {
 
 } // namespace
 
-WriterQueue::WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity)
+WriterQueue::WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity,
+                         CSnapshotWriter::WriteFunction writeFile)
     : m_folder(std::move(folder)), m_capacity(capacity),
       // Two files a frame; the room is checked a frame at a time, below.
-      m_writer(threads, 2 * capacity,
-               [this](const std::string& path, int error) { OnWriteFailed(path, error); }) {}
+      m_writer(
+          threads, 2 * capacity,
+          [this](const std::string& path, int error) { OnWriteFailed(path, error); },
+          std::move(writeFile)) {}
 
 WriterQueue::~WriterQueue() = default;
 

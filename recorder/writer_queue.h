@@ -7,7 +7,7 @@
 #pragma once
 
 #include "frame_time.h"
-#include "presentation/snapshot_writer.h"
+#include "frames/snapshot_writer.h"
 
 #include <opencv2/core.hpp>
 
@@ -36,8 +36,10 @@ struct WriteFailure {
 class WriterQueue {
 public:
     // At most `capacity` frames queued or being written, by `threads` writer
-    // threads, into `folder`'s rgb/ and depth/ folders.
-    WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity);
+    // threads, into `folder`'s rgb/ and depth/ folders, each file by
+    // writeFile.
+    WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity,
+                CSnapshotWriter::WriteFunction writeFile = WritePngFile);
     ~WriterQueue();
     WriterQueue(const WriterQueue&) = delete;
     WriterQueue& operator=(const WriterQueue&) = delete;

@@ -1,8 +1,8 @@
 // The colour view.
 #include "presentation/colour_view.h"
 
-#include "presentation/frame_record.h"
-#include "presentation/yuyv_to_bgr.h"
+#include "frames/frame_record.h"
+#include "frames/yuyv_to_bgr.h"
 
 #include <opencv2/highgui.hpp>
 

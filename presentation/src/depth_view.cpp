@@ -1,8 +1,8 @@
 // The depth view.
 #include "presentation/depth_view.h"
 
-#include "presentation/false_colour.h"
-#include "presentation/frame_record.h"
+#include "frames/false_colour.h"
+#include "frames/frame_record.h"
 #include "presentation/probe_readout.h"
 
 #include <opencv2/highgui.hpp>

@@ -3,9 +3,9 @@
 // its answer.
 #include "presentation/frame_handler.h"
 
+#include "frames/frame_record.h"
 #include "presentation/colour_view.h"
 #include "presentation/depth_view.h"
-#include "presentation/frame_record.h"
 #include "presentation/snapshot.h"
 #include "presentation/view_pictures.h"
 

@@ -4,7 +4,7 @@
 // writer's thread, so a save never holds up the stream.
 #include "presentation/snapshot.h"
 
-#include "presentation/snapshot_writer.h"
+#include "frames/snapshot_writer.h"
 
 #include <cerrno>
 #include <chrono>

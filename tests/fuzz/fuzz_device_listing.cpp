@@ -12,7 +12,7 @@
 #include "fuzz_input.h"
 #include "guarded_block.h"
 
-#include "device_listing.h"
+#include "camera/device_listing.h"
 
 #include <cstdio>
 #include <cstdlib>

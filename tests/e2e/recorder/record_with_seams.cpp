@@ -2,9 +2,9 @@
 // cannot be made to do on demand:
 //   VARNEL_RECORD_WRITE_DELAY_MS=ms  every picture takes that much longer
 //   VARNEL_RECORD_FAIL_AFTER=n       pictures after the first n fail with ENOSPC
-// The program's own WritePngFile is compiled in as RealWritePngFile; this
-// file's WritePngFile stands in front of it. Everything else is the program.
-#include "presentation/png_file.h"
+// This file's writer stands in front of the program's own WritePngFile.
+// Everything else is the program.
+#include "frames/png_file.h"
 #include "recorder.h"
 
 #include <atomic>
@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-int RealWritePngFile(const std::string& path, const cv::Mat& picture);
 
 namespace {
 
@@ -27,18 +25,18 @@ const long g_delayMs = Setting("VARNEL_RECORD_WRITE_DELAY_MS", 0);
 const long g_failAfter = Setting("VARNEL_RECORD_FAIL_AFTER", -1);
 std::atomic<long> g_pictures{0};
 
-} // namespace
-
-int WritePngFile(const std::string& path, const cv::Mat& picture) {
+int SlowOrFailingWrite(const std::string& path, const cv::Mat& picture) {
     if (g_delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(g_delayMs));
     }
     if (g_failAfter >= 0 && g_pictures.fetch_add(1) >= g_failAfter) {
         return ENOSPC;
     }
-    return RealWritePngFile(path, picture);
+    return WritePngFile(path, picture);
 }
 
+} // namespace
+
 int main(int argc, char** argv) {
-    return varnel::record::RunRecorder({argv + 1, argv + argc});
+    return varnel::record::RunRecorder({argv + 1, argv + argc}, SlowOrFailingWrite);
 }

@@ -1,4 +1,4 @@
-#include "device_listing.h"
+#include "camera/device_listing.h"
 
 #include <algorithm>
 #include <cstdio>

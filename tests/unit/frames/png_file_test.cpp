@@ -3,7 +3,7 @@
 // folder, a folder in the way, a disk that fills up part-way) nothing new
 // under the name and no temporary file left behind; two writers racing for
 // one name leave one whole file.
-#include "presentation/png_file.h"
+#include "frames/png_file.h"
 
 #include "test_folders.h"
 

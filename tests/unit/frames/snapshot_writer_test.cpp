@@ -3,7 +3,7 @@
 // several threads, a full writer refuses or waits, failures reach the error
 // handler once per file, a drain is bounded, and nothing held is lost when
 // the writer ends.
-#include "presentation/snapshot_writer.h"
+#include "frames/snapshot_writer.h"
 
 #include "test_folders.h"
 

@@ -1,7 +1,7 @@
 // Reading the frame record: how many entries are served, and each entry
 // wrapped over the library's pixels without a copy, or empty when malformed.
+#include "frames/frame_record.h"
 #include "presentation/frame_handler.h"
-#include "presentation/frame_record.h"
 
 #include "guarded_frame_record.h"
 

@@ -1,6 +1,6 @@
 // Runs a false-colour row kernel over a depth image, one row pointer at a time
 // (or over the whole image at once when both images are continuous).
-#include "presentation/false_colour.h"
+#include "frames/false_colour.h"
 
 #include "cache_size.h"
 #include "false_colour_kernels.h"

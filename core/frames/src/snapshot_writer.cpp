@@ -1,9 +1,7 @@
 // The background PNG writer. One mutex guards the queue and the paths being
 // written; files are encoded and written outside it, and the error handler is
 // called outside it too, so a slow handler holds up no caller.
-#include "presentation/snapshot_writer.h"
-
-#include "presentation/png_file.h"
+#include "frames/snapshot_writer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,8 +31,9 @@ void RunInTheBackground() {
 
 } // namespace
 
-CSnapshotWriter::CSnapshotWriter(unsigned nThreads, std::size_t nCapacity, ErrorHandler onError)
-    : m_nCapacity(nCapacity), m_onError(std::move(onError)) {
+CSnapshotWriter::CSnapshotWriter(unsigned nThreads, std::size_t nCapacity, ErrorHandler onError,
+                                 WriteFunction writeFile)
+    : m_nCapacity(nCapacity), m_onError(std::move(onError)), m_writeFile(std::move(writeFile)) {
     const unsigned nCount = std::max(nThreads, 1u);
     m_threads.reserve(nCount);
     for (unsigned i = 0; i < nCount; ++i) {
@@ -125,7 +124,7 @@ void CSnapshotWriter::Run() {
 
         int nError = 0;
         try {
-            nError = WritePngFile(job.path, job.picture);
+            nError = m_writeFile(job.path, job.picture);
         } catch (const std::exception&) {
             nError = ENOMEM; // the only thing left to throw is an allocation
         }

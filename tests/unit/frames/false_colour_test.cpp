@@ -2,7 +2,7 @@
 // its store policies) against a table of depth values, and byte for byte
 // against the straightforward loop for every width modulo 32, continuous or
 // not.
-#include "presentation/false_colour.h"
+#include "frames/false_colour.h"
 
 #include "picture_sizes.h"
 #include "reference_pictures.h"

@@ -1,8 +1,8 @@
 // The colour conversion against the image library's own, byte for byte: every
 // combination of Y, U and V once, every width the frame handler accepts up to
 // a few vector blocks with odd heights, camera sizes, and rows with gaps.
-#include "presentation/false_colour.h"
-#include "presentation/yuyv_to_bgr.h"
+#include "frames/false_colour.h"
+#include "frames/yuyv_to_bgr.h"
 
 #include "picture_sizes.h"
 #include "same_bytes.h"

@@ -1,7 +1,7 @@
 // Files written whole: encode in memory, write beside the final name, then
 // rename, so a full disk, a kill or a second writer never leaves a partial
 // file under a name the user sees.
-#include "presentation/png_file.h"
+#include "frames/png_file.h"
 
 #include <opencv2/imgcodecs.hpp>
 

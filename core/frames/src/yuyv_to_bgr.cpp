@@ -1,8 +1,8 @@
 // Runs the YUV 4:2:2 row kernel over an image, one row at a time (or over the
 // whole image at once when both images are continuous).
-#include "presentation/yuyv_to_bgr.h"
+#include "frames/yuyv_to_bgr.h"
 
-#include "presentation/false_colour.h"
+#include "frames/false_colour.h"
 #include "yuyv_to_bgr_kernel.h"
 
 #include <opencv2/imgproc.hpp>

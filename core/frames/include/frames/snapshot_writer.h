@@ -3,6 +3,8 @@
 // never waits for a file. Any thread may hand pictures over.
 #pragma once
 
+#include "frames/png_file.h"
+
 #include <opencv2/core.hpp>
 
 #include <chrono>
@@ -20,6 +22,10 @@ public:
     // Told of each file that could not be written: its path and the errno
     // value (WritePngFile). Called on a writer thread, one call at a time.
     using ErrorHandler = std::function<void(const std::string& path, int nError)>;
+    // Writes one picture as the file at path; returns 0 or the errno value of
+    // the failure, as WritePngFile does. Called on the writer threads, several
+    // at once with more than one thread (never two for one path).
+    using WriteFunction = std::function<int(const std::string& path, const cv::Mat& picture)>;
 
     // Starts nThreads writer threads (at least one), which run at a lower
     // priority (niceness + 10) so that they yield the processor to the
@@ -27,9 +33,10 @@ public:
     // are written in the order they were handed over; with more, several are
     // written at once, but files of one path still one after the other, in
     // order, so the last one handed over is the one that stays. nCapacity is
-    // the most files held (waiting or being written); 0: no limit.
+    // the most files held (waiting or being written); 0: no limit. writeFile
+    // writes each file.
     explicit CSnapshotWriter(unsigned nThreads = 1, std::size_t nCapacity = 0,
-                             ErrorHandler onError = {});
+                             ErrorHandler onError = {}, WriteFunction writeFile = WritePngFile);
     // Writes everything still held, then ends the threads. Drain first for a
     // bounded wait.
     ~CSnapshotWriter();
@@ -69,6 +76,7 @@ private:
 
     const std::size_t m_nCapacity;
     const ErrorHandler m_onError;
+    const WriteFunction m_writeFile;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cvWork; // a job can be taken, or the writer stops

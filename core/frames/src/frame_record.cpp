@@ -1,6 +1,6 @@
 // Reading the frame record. A malformed entry reads as empty, so that the
 // views skip it exactly like an entry of a type they do not serve.
-#include "presentation/frame_record.h"
+#include "frames/frame_record.h"
 
 #include <algorithm>
 #include <climits>
