@@ -8,7 +8,10 @@
 #include "resource.h"
 
 #include "call_log.h"
+#include "captured_stdout.h"
 #include "event_wait.h"
+#include "modal_guard.h"
+#include "test_folders.h"
 
 #include "mfc/mfc.h"
 #include "win32/win32.h"
@@ -38,7 +41,6 @@ namespace {
 class CTestApp : public CWinApp {};
 CTestApp g_testApp;
 
-constexpr int kDeadlineMs = 20000;
 // What DoModal gives when the guard ended a dialog whose handshake never completed.
 constexpr INT_PTR kStuck = -99;
 // What DoModal gives when the quit message ended it.
@@ -47,9 +49,6 @@ constexpr INT_PTR kQuit = -1;
 class MainDialogTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir =
-            std::filesystem::temp_directory_path() / ("varnel-dialog-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_dir);
         m_previousDir = std::filesystem::current_path();
         std::filesystem::current_path(m_dir);
         setenv("MV3D_SIM_LOG", (m_dir / "calls.log").c_str(), 1);
@@ -57,7 +56,6 @@ protected:
     }
     void TearDown() override {
         std::filesystem::current_path(m_previousDir);
-        std::filesystem::remove_all(m_dir);
         unsetenv("MV3D_SIM");
         unsetenv("MV3D_SIM_LOG");
     }
@@ -83,10 +81,8 @@ protected:
             }
         };
         QTimer::singleShot(1, start);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(kStuck); });
-        guard.start(kDeadlineMs);
+        const varnel::test::ModalGuard guard(varnel::test::kWaitTimeout,
+                                             [&dlg] { dlg.EndDialog(kStuck); });
         const INT_PTR result = dlg.DoModal();
         // The quit message goes on to the enclosing loop; there is none here.
         win32::testing::DiscardQuitMessage();
@@ -96,8 +92,7 @@ protected:
 
     // Runs the interface thread's events until pred holds (bounded).
     static bool WaitUntil(const std::function<bool()>& pred) {
-        return varnel::test::ProcessEventsUntil(
-            pred, varnel::test::After(std::chrono::milliseconds(kDeadlineMs)));
+        return varnel::test::ProcessEventsUntil(pred);
     }
 
     // The calls as "Call status" (a fetch's timeout left out).
@@ -110,7 +105,8 @@ protected:
         return std::find(calls.begin(), calls.end(), callAndStatus) != calls.end();
     }
 
-    std::filesystem::path m_dir;
+    varnel::test::ScratchFolder m_folder{"varnel-dialog"};
+    std::filesystem::path m_dir = m_folder.Path();
     std::filesystem::path m_previousDir;
 };
 
@@ -219,10 +215,9 @@ TEST_F(MainDialogTest, CloseAfterTheWorkerFailedEndsAtOnce) {
 TEST_F(MainDialogTest, WorkerThatCannotStartDoesNotStrandTheDialog) {
     mfc::testing::FailNextBeginThread();
     CVarnelDlg dlg;
-    testing::internal::CaptureStdout();
-    const INT_PTR result = RunDialog(dlg, [&] { dlg.SendMessage(WM_CLOSE); });
-    fflush(stdout);
-    const std::string console = testing::internal::GetCapturedStdout();
+    INT_PTR result = 0;
+    const std::string console = varnel::test::PrintedBy(
+        [&] { result = RunDialog(dlg, [&] { dlg.SendMessage(WM_CLOSE); }); });
     EXPECT_EQ(result, kQuit);
     EXPECT_EQ(dlg.m_pWorkerThread, nullptr);
     EXPECT_THAT(console, testing::HasSubstr("ERR AfxBeginThread()\n"));

@@ -2,6 +2,7 @@
 // rendering, input as messages, the default handling that ends a dialog,
 // message-map chaining, painting, worker threads and the end of the
 // application's main window.
+#include "modal_guard.h"
 #include "pump.h"
 
 #include "resource.h"
@@ -70,9 +71,8 @@ public:
     // A quit message that ended it is posted again, with no loop left to take
     // it: dropped, so that it cannot end the next test's dialog.
     INT_PTR RunWithDeadline() {
-        QObject scope;
-        QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                           [this] { EndDialog(kDeadlineCode); });
+        const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                             [this] { EndDialog(kDeadlineCode); });
         const INT_PTR result = DoModal();
         win32::testing::DiscardQuitMessage();
         return result;
@@ -154,8 +154,8 @@ TEST_F(DialogTest, QuitMessageEndsDoModalWithMinusOneAndGoesOn) {
         INT_PTR result = 0;
         QObject scope;
         QTimer::singleShot(0, &scope, [&] { result = dlg.DoModal(); });
-        QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                           [&] { enclosing.End(kDeadlineCode); });
+        const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                             [&] { enclosing.End(kDeadlineCode); });
         EXPECT_EQ(enclosing.Run(), code);
         EXPECT_EQ(result, -1);
         EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}}));
@@ -358,8 +358,8 @@ TEST_F(DialogTest, MessageMapChainsToTheBaseClass) {
         results.push_back(dlg.SendMessage(WM_USER + 3)); // in no map: default handling
         dlg.SetTimer(5, 10, nullptr);
     });
-    QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                       [&] { dlg.EndDialog(kDeadlineCode); });
+    const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                         [&] { dlg.EndDialog(kDeadlineCode); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(results, (std::vector<LRESULT>{11, 22, 0}));
     EXPECT_EQ(dlg.m_calls, (std::vector<std::string>{"base only", "derived shared", "timer 5"}));
@@ -396,8 +396,8 @@ TEST_F(DialogTest, HandlerWithoutItsOwnMapEntryIsNotCalled) {
     CMapDerivedDlg dlg;
     QObject scope;
     QTimer::singleShot(0, &scope, [&] { dlg.SetTimer(3, 10, nullptr); });
-    QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                       [&] { dlg.EndDialog(kDeadlineCode); });
+    const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                         [&] { dlg.EndDialog(kDeadlineCode); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.m_calls, (std::vector<std::string>{"base timer"}));
 }

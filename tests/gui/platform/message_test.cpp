@@ -1,5 +1,6 @@
 // Message semantics of the window layer, one test per semantic: what was
 // handled, on which thread, in which order, and what the sender got back.
+#include "modal_guard.h"
 #include "pump.h"
 
 #include "win32/win32.h"
@@ -148,9 +149,7 @@ TEST(SendMessage, CrossThreadIsHandledInsideANestedModalLoop) {
             return 9;
         }
         win32::ModalLoop nested;
-        QTimer guard;
-        QObject::connect(&guard, &QTimer::timeout, [&] { nested.End(-1); });
-        guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+        const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { nested.End(-1); });
         running = &nested;
         inner = SendFromWorker(window.Handle(), WM_USER + 1, 0);
         nestedCode = nested.Run();
@@ -327,9 +326,7 @@ TEST(QuitMessage, EndsEachModalLoopWithMinusOneOutToTheMessageLoop) {
         });
         codes.push_back(outer.Run());
     });
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] { messageLoop.End(-99); });
-    guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+    const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { messageLoop.End(-99); });
     codes.push_back(messageLoop.Run());
     EXPECT_EQ(codes, (std::vector<int>{-1, -1, 3}));
     EXPECT_EQ(win32::LastQuitCode(), 3);
@@ -355,9 +352,7 @@ TEST(QuitMessage, IsRetrievedOnlyWhenNoSentOrPostedMessageWaits) {
     ASSERT_EQ(PostMessageW(window.Handle(), WM_USER + 1, 2, 0), TRUE);
     PostQuitMessage(0);
     win32::ModalLoop loop;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] { loop.End(-99); });
-    guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+    const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { loop.End(-99); });
     EXPECT_EQ(loop.Run(), -1);
     win32::testing::DiscardQuitMessage();
     ASSERT_TRUE(Finishes(sent));
@@ -379,9 +374,7 @@ TEST(QuitMessage, WaitsForAMessagePostedBeforeIt) {
     };
     win32::ModalLoop loop(win32::ModalLoop::Kind::ThreadMessageLoop);
     PostMessageW(window.Handle(), WM_USER, 0, 0);
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] { loop.End(-99); });
-    guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+    const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { loop.End(-99); });
     EXPECT_EQ(loop.Run(), 0);
     const std::vector<Handled> expected{{WM_USER, 0, true}, {WM_USER + 1, 0, true}};
     EXPECT_EQ(window.Log(), expected);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "acquisition_worker.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ protected:
     std::atomic<int> m_nExitCount{0};
 
 private:
-    std::filesystem::path m_logPath;
+    varnel::test::ScratchFolder m_folder{"varnel-calls"};
+    std::filesystem::path m_logPath = m_folder.Path() / "calls.log";
     std::thread m_worker;
     std::string m_console;
     bool m_capturing = false;

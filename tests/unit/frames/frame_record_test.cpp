@@ -3,6 +3,7 @@
 #include "frames/frame_record.h"
 #include "presentation/frame_handler.h"
 
+#include "captured_stdout.h"
 #include "guarded_frame_record.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +65,10 @@ TEST(FrameRecordTest, HandlerReadsNothingBeyondTheTenthEntry) {
         entry = Entry(MV3D_IMAGE_POINT_CLOUD, 1, 1, pixels);
     }
     BYTE saveRequested = 0;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), saveRequested), 0);
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(varnel::test::PrintedBy([&] {
+                  EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), saveRequested), 0);
+              }),
+              "");
 }
 
 TEST(FrameRecordTest, WrapsEachServedTypeOverItsPixelsWithoutCopy) {
