@@ -22,9 +22,8 @@ template <typename Convert> void RunFalseColour(benchmark::State& state, Convert
 
 void BM_FalseColour(benchmark::State& state) {
     RunFalseColour(state, FalseColour);
-    const bool streams =
-        HasAvx2() &&
-        FalseColourStoresFor(static_cast<std::size_t>(Pixels(state)) * 3) == kStoresStreaming;
+    const auto pictureBytes = static_cast<std::size_t>(Pixels(state)) * 3;
+    const bool streams = HasAvx2() && FalseColourStoresFor(pictureBytes) == kStoresStreaming;
     state.SetLabel(!HasAvx2() ? "portable" : streams ? "avx2 streaming" : "avx2 plain");
 }
 

@@ -430,8 +430,8 @@ std::string SimConfigKeyTable() {
             names += Code(kKeys[i].doc.name);
             defaults += DefaultText(kKeys[i].doc);
         }
-        table += "| " + names + " | " + std::string(kKeys[first].doc.value) + " | " + defaults +
-                 " |\n";
+        table +=
+            "| " + names + " | " + std::string(kKeys[first].doc.value) + " | " + defaults + " |\n";
         first = end;
     }
     return table;

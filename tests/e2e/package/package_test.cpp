@@ -1,8 +1,8 @@
 // The Debian package as a user gets it: unpacked into a scratch root with dpkg-deb, it holds
 // everything the install rules install, its control fields carry the version and the
-// dependencies found in its binaries, its program file carries the same version in its
-// version resource, read back through the version calls, and its program runs from that root on the simulated
-// camera, with the camera library beside it, to its "Bye".
+// dependencies found in its binaries, its program file carries the same version in its version
+// resource (read back through the version calls), and its program runs from that root on the
+// simulated camera, with the camera library beside it, to its "Bye".
 #include "console.h"
 #include "deadline.h"
 #include "desktop.h"
