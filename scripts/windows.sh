@@ -1,8 +1,6 @@
 # shellcheck shell=bash
-# Finding the program's windows on an X display, for everything that drives it
-# from outside: the scripts (soak, screenshot) and the whole-program tests
-# (tests/e2e/support/desktop.cpp runs these functions), so that all find
-# windows the same way. Sourced; needs xdotool, xwininfo and xprop.
+# Finding the program's windows on an X display, for the scripts that drive it
+# from outside (soak, screenshot). Sourced; needs xdotool, xwininfo and xprop.
 
 # top_windows PID: the program's viewable top-level windows, one id a line. A
 # dialog's controls are windows of their own inside it, with the same process
@@ -25,17 +23,8 @@ window_area() {
   xwininfo -id "$1" | sed -n 's/^ *\(Absolute upper-left [XY]\|Width\|Height\): *\(-\?[0-9]*\)$/\2/p' | tr '\n' ' '
 }
 
-# child_named ID NAME: the id of the window's first viewable child of exactly
-# that name (a dialog's control is named by its caption); nothing if it has
-# none. xwininfo lists each child as
-# `0x40000d "Save Bmp": ("class" "class")  100x30+14+176 ...`.
+# child_named ID NAME: the id of the window's child of exactly that name (a
+# dialog's control is named by its caption); nothing if it has none.
 child_named() {
-  local child
-  for child in $(xwininfo -children -id "$1" 2>/dev/null |
-    awk -v name="\"$2\":" 'index($0, name) && index($0, "0x") && index($0, "0x") < index($0, name) { print $1 }'); do
-    if xwininfo -id "$child" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      echo "$child"
-      return
-    fi
-  done
+  xwininfo -children -id "$1" | awk -v name="\"$2\":" 'index($0, name) { print $1; exit }'
 }

@@ -66,14 +66,6 @@ std::vector<WindowId> Search(std::vector<std::string> argv) {
     return ParseIds(r.output);
 }
 
-// One of the functions of scripts/windows.sh with its arguments: the scripts
-// that drive the program and these tests find its windows the same way.
-ToolResult RunWindowsScript(std::vector<std::string> call) {
-    std::vector<std::string> argv{"bash", "-c", R"(. "$0" && "$@")", VARNEL_WINDOWS_SCRIPT};
-    argv.insert(argv.end(), call.begin(), call.end());
-    return Run(std::move(argv));
-}
-
 // The number after `label` at the start of a line of a tool's report ("  Width: 640", "X=12").
 int Field(const std::string& text, const char* label) {
     const std::regex re(R"((?:^|\n)\s*)" + std::string(label) + R"(\s*(-?\d+))");
@@ -93,15 +85,48 @@ std::vector<WindowId> FindWindows(std::string_view exactName, std::optional<pid_
 }
 
 std::vector<WindowId> WindowsOf(pid_t pid) {
-    return ParseIds(RunWindowsScript({"top_windows", std::to_string(pid)}).output);
+    // A control's child window carries the process id too: keep the windows whose parent is
+    // not the process's (the root, or a window manager's frame). The parent is asked itself,
+    // since a search may see a child become viewable just after it saw its parent not yet so.
+    const std::regex parentLine(R"(Parent window id: (0x[0-9a-fA-F]+))");
+    const std::regex pidLine(R"(_NET_WM_PID\(CARDINAL\) = (\d+))");
+    std::vector<WindowId> windows;
+    for (WindowId w :
+         Search({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)})) {
+        const ToolResult tree = Run({"xwininfo", "-children", "-id", Id(w)});
+        std::smatch parent;
+        if (!tree.Ok() || !std::regex_search(tree.output, parent, parentLine)) {
+            continue; // gone meanwhile
+        }
+        // A parent without the property says so and succeeds; one that cannot be asked leaves
+        // the window out until the next look.
+        const ToolResult owner = Run({"xprop", "-id", parent[1].str(), "_NET_WM_PID"});
+        std::smatch ownerPid;
+        if (owner.Ok() && (!std::regex_search(owner.output, ownerPid, pidLine) ||
+                           std::stol(ownerPid[1].str()) != pid)) {
+            windows.push_back(w);
+        }
+    }
+    return windows;
 }
 
 std::optional<WindowId> FindChild(WindowId parent, std::string_view exactName) {
-    const ToolResult r = RunWindowsScript({"child_named", Id(parent), std::string(exactName)});
-    if (r.output.rfind("0x", 0) != 0) {
-        return std::nullopt;
+    // xwininfo lists each child as `0x40000d "Save Bmp": ("class" "class")  100x30+14+176 ...`.
+    const ToolResult r = Run({"xwininfo", "-children", "-id", Id(parent)});
+    const std::string quoted = "\"" + std::string(exactName) + "\":";
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(quoted);
+        const auto id = line.find("0x");
+        if (at == std::string::npos || id == std::string::npos || id > at) {
+            continue;
+        }
+        const WindowId child = std::stoul(line.substr(id), nullptr, 16);
+        if (const auto g = Geometry(child); g && g->viewable) {
+            return child;
+        }
     }
-    return static_cast<WindowId>(std::stoul(r.output, nullptr, 16));
+    return std::nullopt;
 }
 
 std::string WindowName(WindowId window) {
