@@ -91,7 +91,7 @@ package: build
 bench: BUILD_TYPE = Release
 bench: deps
 	$(call build-tree,build-release,-DVARNEL_BUILD_TESTS=OFF -DVARNEL_BUILD_BENCH=ON)
-	scripts/bench build-release
+	scripts/bench build-release docs/PERFORMANCE.md
 
 asan: deps
 	$(call build-tree,build-asan,-DVARNEL_SANITIZE=address)

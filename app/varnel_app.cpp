@@ -22,11 +22,8 @@ CVarnelApp theApp;
 BOOL CVarnelApp::InitInstance() {
     CWinApp::InitInstance();
     // The image library's helper threads would only split the windows' own
-    // small conversions, and they spin between frames. Measured at 30 fps
-    // (640x480 + 1280x720, 1280x720 + 1920x1080): 7.9 and 11.4 ms of CPU per
-    // frame with one helper per core, 4.5 and 8.2 ms with four, 3.5 and 6.6 ms
-    // without; unpaced, four helpers gained nothing at the smaller pair and
-    // about 5% of frame rate at the larger. Same pixels either way.
+    // small conversions, and they spin between frames: more CPU per frame for
+    // the same pixels and no frame rate gained (docs/PERFORMANCE.md).
     cv::setNumThreads(0);
 
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {

@@ -22,10 +22,9 @@ template <typename Convert> void RunFalseColour(benchmark::State& state, Convert
 
 void BM_FalseColour(benchmark::State& state) {
     RunFalseColour(state, FalseColour);
-    const bool bStreams =
-        HasAvx2() &&
-        FalseColourStoresFor(static_cast<std::size_t>(Pixels(state)) * 3) == kStoresStreaming;
-    state.SetLabel(!HasAvx2() ? "portable" : bStreams ? "avx2 streaming" : "avx2 plain");
+    const auto pictureBytes = static_cast<std::size_t>(Pixels(state)) * 3;
+    const bool streams = HasAvx2() && FalseColourStoresFor(pictureBytes) == kStoresStreaming;
+    state.SetLabel(!HasAvx2() ? "portable" : streams ? "avx2 streaming" : "avx2 plain");
 }
 
 // The kernel that processors without AVX2 get.

@@ -81,16 +81,16 @@ private:
     fs::path m_dir;
 };
 
-void RunFrameHandler(benchmark::State& state, bool bSave) {
+void RunFrameHandler(benchmark::State& state, bool save) {
     NaturalFrame frame({1280, 720}, {1920, 1080});
     const ScratchCurrentDir scratch;
     const bench::QuietStdout quiet;
-    BYTE bSaveRequested = 0;
+    BYTE saveRequested = 0;
     double seconds = 0;
     const std::function<void()> handle = [&] {
-        bSaveRequested = bSave ? 1 : 0;
+        saveRequested = save ? 1 : 0;
         const auto start = std::chrono::steady_clock::now();
-        HandleFrameMessage(frame.Message(), bSaveRequested);
+        HandleFrameMessage(frame.Message(), saveRequested);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         FinishSnapshots();
     };

@@ -7,6 +7,12 @@ option(VARNEL_WERROR "Treat compiler warnings as errors" OFF)
 add_library(varnel_warnings INTERFACE)
 target_compile_options(varnel_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor $<$<BOOL:${VARNEL_WERROR}>:-Werror>)
+# g++ 12 at -O2 and -O3 warns falsely (-Wrestrict) on a chain of std::string
+# operator+ that starts from a literal, inside libstdc++'s own copy (GCC bug
+# 105329, fixed in g++ 13). Off for that compiler, so string code stays plain.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(varnel_warnings INTERFACE -Wno-restrict)
+endif()
 
 # The system code declares the framework's virtual functions `virtual` without
 # `override`, as on the platform, and the modern code with `override`: a class

@@ -9,13 +9,10 @@
 
 namespace varnel::record {
 
-// Writer threads and queue room. Measured with bench/record_rate (release
-// build, a 15-core guest shared with other builds, three runs): frames a
-// second of 1280x720 depth and 1920x1080 colour turned into PNG files by one
-// writer thread 16 to 28, two 28 to 55, three 40 to 75, four 35 to 86. The
-// camera sends 30, so two would not keep up on a busy machine; four leave
-// room for it and for a slow disk. Twelve frames (0.4 s, about 100 MB at
-// that size) ride out a stall of the disk before frames are dropped.
+// Writer threads and queue room. On a busy machine two writers fall behind
+// the camera's 30 frames a second at 1280x720 + 1920x1080 (bench/record_rate,
+// docs/PERFORMANCE.md); four leave room for it and for a slow disk. Twelve
+// frames (0.4 s at 30 fps) ride out a stall of the disk before frames are dropped.
 inline constexpr unsigned kWriterThreads = 4;
 inline constexpr std::size_t kQueueCapacity = 12;
 

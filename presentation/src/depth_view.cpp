@@ -18,7 +18,9 @@ const char kDepthWindow[] = "dep";
 
 } // namespace
 
-void OnDepthMouse(int event, int x, int y, int /*flags*/, void* /*userdata*/) {
+// Mouse callback of the window "dep": a left-button press moves the probe
+// point to (x, y); every other event is ignored.
+static void OnDepthMouse(int event, int x, int y, int /*flags*/, void* /*userdata*/) {
     if (event == cv::EVENT_LBUTTONDOWN) {
         g_probePoint = cv::Point(x, y);
     }

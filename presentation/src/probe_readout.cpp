@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-int ProbeValue(const cv::Mat& depth16, cv::Point probe) {
+// -1 for a point outside the image.
+static int ProbeValue(const cv::Mat& depth16, cv::Point probe) {
     if (probe.x < 0 || probe.y < 0 || probe.x >= depth16.cols || probe.y >= depth16.rows) {
         return -1;
     }

@@ -35,25 +35,25 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     const std::uint8_t flags = input.Byte();
-    const auto nReported = input.Value<std::uint32_t>();
-    const std::uint32_t nRoom = input.Byte() % (kMaxRoom + 1);
+    const auto reported = input.Value<std::uint32_t>();
+    const std::uint32_t room = input.Byte() % (kMaxRoom + 1);
 
-    const std::size_t nBytes = sizeof(Mv3dDeviceRecord) * nRoom;
+    const std::size_t bytes = sizeof(Mv3dDeviceRecord) * room;
     std::unique_ptr<Mv3dDeviceRecord[]> heapList;
     std::unique_ptr<varnel::test::GuardedBlock> guardedList;
-    Mv3dDeviceRecord* pList = nullptr;
+    Mv3dDeviceRecord* list = nullptr;
     if ((flags & 1u) == 0 && (flags & 2u) != 0) {
         // Records are 272 bytes, a multiple of 16: the block's start keeps
         // the records' alignment.
-        guardedList = std::make_unique<varnel::test::GuardedBlock>(nBytes);
-        pList = reinterpret_cast<Mv3dDeviceRecord*>(guardedList->Data());
+        guardedList = std::make_unique<varnel::test::GuardedBlock>(bytes);
+        list = reinterpret_cast<Mv3dDeviceRecord*>(guardedList->Data());
     } else if ((flags & 1u) == 0) {
-        heapList.reset(new Mv3dDeviceRecord[nRoom]);
-        pList = heapList.get();
+        heapList.reset(new Mv3dDeviceRecord[room]);
+        list = heapList.get();
     }
-    if (pList != nullptr) {
-        input.Fill(pList, nBytes);
+    if (list != nullptr) {
+        input.Fill(list, bytes);
     }
-    PrintDeviceList(pList, nReported, nRoom);
+    PrintDeviceList(list, reported, room);
     return 0;
 }

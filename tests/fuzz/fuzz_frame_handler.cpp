@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     const std::uint8_t flags = input.Byte();
-    BYTE bSaveRequested = (flags & 1u) != 0 ? 1 : 0;
+    BYTE saveRequested = (flags & 1u) != 0 ? 1 : 0;
     const auto probeX = input.Value<std::int32_t>();
     const auto probeY = input.Value<std::int32_t>();
     g_probePoint = cv::Point(probeX, probeY);
@@ -100,29 +100,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         entry.width = input.Byte() % (kMaxSide + 1);
         entry.height = input.Byte() % (kMaxSide + 1);
-        std::size_t nBytes =
+        std::size_t bytes =
             std::size_t{entry.width} * entry.height * BytesPerPixel(entry.imageType);
         if (entry.imageType != MV3D_IMAGE_DEPTH && entry.imageType != MV3D_IMAGE_YUV422) {
-            nBytes = input.Byte();
+            bytes = input.Byte();
         }
-        std::uint8_t* pPixels = nullptr;
+        std::uint8_t* pixels = nullptr;
         if ((kind & 8u) != 0) {
-            guardedBlocks[i] = std::make_unique<varnel::test::GuardedBlock>(nBytes);
-            pPixels = guardedBlocks[i]->Data();
+            guardedBlocks[i] = std::make_unique<varnel::test::GuardedBlock>(bytes);
+            pixels = guardedBlocks[i]->Data();
         } else {
             // new[] of 0 bytes still gives an address, and no byte may be read there.
-            heapBlocks[i].reset(new std::uint8_t[nBytes]);
-            pPixels = heapBlocks[i].get();
+            heapBlocks[i].reset(new std::uint8_t[bytes]);
+            pixels = heapBlocks[i].get();
         }
-        input.Fill(pPixels, nBytes);
-        entry.data = pPixels;
-        entry.dataLength = static_cast<std::uint32_t>(nBytes);
+        input.Fill(pixels, bytes);
+        entry.data = pixels;
+        entry.dataLength = static_cast<std::uint32_t>(bytes);
     }
 
-    const LRESULT result = HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), bSaveRequested);
-    if (result != 0 || bSaveRequested != 0) {
+    const LRESULT result = HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), saveRequested);
+    if (result != 0 || saveRequested != 0) {
         std::fprintf(stderr, "frame handler: result %ld, save flag %d after the call\n",
-                     static_cast<long>(result), int{bSaveRequested});
+                     static_cast<long>(result), int{saveRequested});
         std::abort();
     }
     // Each input's snapshots are written before the next input, and so before

@@ -9,7 +9,7 @@
 
 class FuzzInput {
 public:
-    FuzzInput(const std::uint8_t* pData, std::size_t nSize) : m_data(pData), m_size(nSize) {}
+    FuzzInput(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
     std::uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
 
@@ -19,15 +19,15 @@ public:
         return value;
     }
 
-    // Copies the next bytes into pOut; what the input lacks is zero-filled.
-    void Fill(void* pOut, std::size_t nCount) {
-        auto* out = static_cast<std::uint8_t*>(pOut);
-        const std::size_t nTaken = nCount < Remaining() ? nCount : Remaining();
-        if (nTaken != 0) {
-            std::memcpy(out, m_data + m_pos, nTaken);
+    // Copies the next bytes into destination; what the input lacks is zero-filled.
+    void Fill(void* destination, std::size_t count) {
+        auto* out = static_cast<std::uint8_t*>(destination);
+        const std::size_t taken = count < Remaining() ? count : Remaining();
+        if (taken != 0) {
+            std::memcpy(out, m_data + m_pos, taken);
         }
-        std::memset(out + nTaken, 0, nCount - nTaken);
-        m_pos += nTaken;
+        std::memset(out + taken, 0, count - taken);
+        m_pos += taken;
     }
 
     std::size_t Remaining() const { return m_size - m_pos; }

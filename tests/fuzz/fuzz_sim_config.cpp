@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (config.layout.size() > mv3d::sim::kMaxEntries) {
         Fail("more entries than a frame holds", text);
     }
-    if (config.devices.size() > 64) {
-        Fail("more than 64 devices", text);
+    if (config.devices.size() > mv3d::sim::kMaxDevices) {
+        Fail("more devices than the limit", text);
     }
     if (!(config.fps >= 0 && config.fps <= mv3d::sim::kMaxFps)) {
         Fail("frame rate out of range", text);

@@ -45,10 +45,10 @@ int main(int argc, char** argv) {
     if (LLVMFuzzerInitialize != nullptr) {
         LLVMFuzzerInitialize(&argc, &argv);
     }
-    bool bOk = true;
+    bool ok = true;
     for (const auto& file : files) {
-        bOk = RunFile(file) && bOk;
+        ok = RunFile(file) && ok;
     }
     std::fprintf(stderr, "replayed %zu inputs\n", files.size());
-    return bOk && !files.empty() ? 0 : 1;
+    return ok && !files.empty() ? 0 : 1;
 }

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     win32::ModalLoop loop;
     ReadingProcedure procedure(loop, race);
-    HWND hWnd = win32::CreateWindowHandle(procedure, nullptr);
-    SetTimer(hWnd, 1, 10, nullptr);
+    HWND window = win32::CreateWindowHandle(procedure, nullptr);
+    SetTimer(window, 1, 10, nullptr);
 
     std::atomic<bool> stop{false};
     std::thread worker([&stop, race] {
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     stop = true;
     worker.join();
 
-    KillTimer(hWnd, 1);
-    win32::DestroyWindowHandle(hWnd);
+    KillTimer(window, 1);
+    win32::DestroyWindowHandle(window);
     std::printf("no race reported (%ld)\n", procedure.m_seen);
     return 0;
 }

@@ -12,6 +12,11 @@ namespace varnel::test {
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 
+// How long a test waits for what the code under test should do at once (a
+// worker that reports its exit, a window that shows): long enough for a
+// loaded machine, well short of ctest's timeouts.
+inline constexpr std::chrono::seconds kWaitTimeout{20};
+
 inline Deadline After(Clock::duration timeout) {
     return Clock::now() + timeout;
 }

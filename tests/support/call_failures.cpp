@@ -8,16 +8,8 @@ namespace varnel::test {
 using namespace worker_line;
 
 std::string CallFailure::Sim() const {
-    // The simulated camera's default status for a refused call is -1. Built
-    // piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on a chain of
-    // operator+ that starts from a literal.
-    std::string sim = "fail=";
-    sim += call;
-    if (status != -1) {
-        sim += ':';
-        sim += std::to_string(status);
-    }
-    return sim;
+    // The simulated camera's default status for a refused call is -1.
+    return "fail=" + call + (status == -1 ? "" : ":" + std::to_string(status));
 }
 
 std::vector<std::string> CallFailure::CallsAfterFrames() const {

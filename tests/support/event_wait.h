@@ -17,4 +17,9 @@ template <typename Condition> bool ProcessEventsUntil(Condition&& condition, Dea
                      [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
+// The same with the shared deadline, kWaitTimeout from now.
+template <typename Condition> bool ProcessEventsUntil(Condition&& condition) {
+    return ProcessEventsUntil(std::forward<Condition>(condition), After(kWaitTimeout));
+}
+
 } // namespace varnel::test

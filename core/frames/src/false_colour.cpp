@@ -33,14 +33,13 @@ bool HasAvx2() {
     return bHasAvx2;
 }
 
-std::size_t FalseColourStreamingBytes() {
+static std::size_t FalseColourStreamingBytes() {
     // Plain stores read each destination line before writing it; that read is
     // nearly free while the picture (kept from frame to frame) and its source
     // stay in the last-level cache, and then the window's copy that follows
-    // finds the picture there too. Measured at 1280x720 and 1920x1080 on a
-    // 32 MiB cache: plain stores at 1.0 x memcpy, streaming ones at 1.5-2 x.
-    // The cache is shared with other cores and with the rest of the frame,
-    // hence only half of it.
+    // finds the picture there too (the benchmarks' rows with each policy
+    // forced, docs/PERFORMANCE.md). The cache is shared with other cores and
+    // with the rest of the frame, hence only half of it.
     static const std::size_t s_nBytes = LastLevelCacheBytes() / 2;
     return s_nBytes;
 }

@@ -12,7 +12,7 @@
 #include <cerrno>
 
 namespace {
-CWinApp* g_pApp = nullptr;
+CWinApp* g_app = nullptr;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
@@ -23,12 +23,12 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) {
                     ? std::wstring(lpszAppName)
                     : QString::fromLocal8Bit(program_invocation_short_name).toStdWString();
     m_pszAppName = m_appName.c_str();
-    g_pApp = this;
+    g_app = this;
 }
 
 CWinApp::~CWinApp() {
-    if (g_pApp == this) {
-        g_pApp = nullptr;
+    if (g_app == this) {
+        g_app = nullptr;
     }
 }
 
@@ -59,7 +59,7 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
 void CWinApp::OnHelp() {}
 
 CWinApp* AfxGetApp() {
-    return g_pApp;
+    return g_app;
 }
 
 namespace mfc {

@@ -10,15 +10,16 @@
 
 #include <QApplication>
 
-BEGIN_MESSAGE_MAP(CDialog, CWnd){WM_INITDIALOG, 0, 0, 0,
-                                 [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {
-                                     return static_cast<ThisClass*>(target)->OnInitDialog();
-                                 }},
-    ON_COMMAND(IDOK, &CDialog::OnOK) ON_COMMAND(IDCANCEL, &CDialog::OnCancel) END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_WM_INITDIALOG()
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
 
-        BEGIN_MESSAGE_MAP(CDialogEx, CDialog) END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CDialogEx, CDialog)
+END_MESSAGE_MAP()
 
-            CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialogEx::CDialogEx(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent) {}

@@ -151,16 +151,16 @@ void RunDisplayLossSteps() {
 [[noreturn]] void EndWithoutDisplay() {
     CWinApp* app = AfxGetApp();
     CWnd* mainWnd = app != nullptr ? app->m_pMainWnd : nullptr;
-    HWND hMain = mainWnd != nullptr ? mainWnd->m_hWnd : nullptr;
+    HWND mainWindow = mainWnd != nullptr ? mainWnd->m_hWnd : nullptr;
     // The close request first, so that a worker released from its send below
     // finds its running flag cleared and does not fetch into a frame record
     // that an interrupted handler was reading.
-    if (hMain != nullptr) {
-        ::SendMessageW(hMain, WM_CLOSE, 0, 0);
+    if (mainWindow != nullptr) {
+        ::SendMessageW(mainWindow, WM_CLOSE, 0, 0);
     }
     win32::AbandonCrossThreadSends();
     // The close handshake ends on a timer tick; nothing else would deliver it now.
-    while (hMain != nullptr && win32::TickDueTimers(hMain)) {
+    while (mainWindow != nullptr && win32::TickDueTimers(mainWindow)) {
         std::this_thread::sleep_for(kTickInterval);
     }
     JoinThreads();

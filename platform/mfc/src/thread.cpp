@@ -75,8 +75,8 @@ bool CWinThread::JoinFor(std::chrono::milliseconds timeout) {
 }
 
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT,
-                           DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES) {
-    if (g_failNextBeginThread.exchange(false) || pfnThreadProc == nullptr || dwCreateFlags != 0) {
+                           DWORD createFlags, LPSECURITY_ATTRIBUTES) {
+    if (g_failNextBeginThread.exchange(false) || pfnThreadProc == nullptr || createFlags != 0) {
         return nullptr;
     }
     auto thread = std::make_unique<CWinThread>(pfnThreadProc, pParam);

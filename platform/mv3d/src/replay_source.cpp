@@ -99,8 +99,8 @@ std::string CheckFile(const fs::path& file, const char* kind, bool isDepth, Size
                std::to_string(h->bitDepth) + "-bit " + std::to_string(h->channels) + "-channel";
     }
     if (h->size.width > kMaxSide || h->size.height > kMaxSide) {
-        return Quoted(file.string()) + ": " + kind + " size " + SizeText(h->size) +
-               " is above 8192 on a side";
+        return Quoted(file.string()) + ": " + kind + " size " + SizeText(h->size) + " is above " +
+               std::to_string(kMaxSide) + " on a side";
     }
     if (!isDepth && h->size.width % 2 != 0) {
         return Quoted(file.string()) + ": colour width " + std::to_string(h->size.width) +

@@ -54,7 +54,7 @@ struct RecordingResult {
 
 // Fails on a missing or empty folder, a file that is not a PNG or JPEG, a
 // depth file that is not 16-bit one-channel, sizes that change between files,
-// a side above 8192, differing numbers of depth and colour files, or an odd
+// a side above kMaxSide, differing numbers of depth and colour files, or an odd
 // colour width (YUV 4:2:2 pairs columns, and a real camera never sends an odd
 // width). Reads each file's header only. A folder with an associations.txt
 // is the pairs it lists, in its order; one without is depth/ and rgb/ paired

@@ -90,6 +90,17 @@ std::optional<Size> ParseSize(std::string_view s) {
     return Size{static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)};
 }
 
+// The shortest decimal that reads back as `value` ("0.01", "1000").
+std::string NumberText(double value) {
+    std::array<char, 32> text{};
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc{} ? std::string(text.data(), end) : std::string{};
+}
+
+std::string SizeError() {
+    return "expected WxH with sides from 1 to " + std::to_string(kMaxSide);
+}
+
 // A comma list of names, each one of `names`, appended to `out`; false at
 // the first name that is not one of them.
 template <typename Kind, std::size_t N>
@@ -131,8 +142,8 @@ std::string ParseDevices(SimConfig& cfg, std::string_view value) {
     if (!ParseNames(value, kDeviceNames, cfg.devices)) {
         return "device kinds are usb, net, netusb and unknown";
     }
-    if (cfg.devices.size() > 64) {
-        return "at most 64 devices";
+    if (cfg.devices.size() > kMaxDevices) {
+        return "at most " + std::to_string(kMaxDevices) + " devices";
     }
     return {};
 }
@@ -169,9 +180,9 @@ std::string ParseDelay(SimConfig& cfg, std::string_view value) {
         if (colon == std::string_view::npos) {
             return "expected Call:ms";
         }
-        const auto ms = ParseUnsigned(Trim(d.substr(colon + 1)), 3'600'000);
+        const auto ms = ParseUnsigned(Trim(d.substr(colon + 1)), kMaxDelayMs);
         if (!ms) {
-            return "the delay must be 0 to 3600000 milliseconds";
+            return "the delay must be 0 to " + std::to_string(kMaxDelayMs) + " milliseconds";
         }
         cfg.delayMs[static_cast<std::size_t>(*call)] = static_cast<uint32_t>(*ms);
     }
@@ -200,7 +211,8 @@ std::string ParseFps(SimConfig& cfg, std::string_view value) {
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
     if (value.empty() || ec != std::errc{} || end != value.data() + value.size() ||
         !std::isfinite(fps) || (fps != 0 && (fps < kMinFps || fps > kMaxFps))) {
-        return "expected a frame rate of 0 (as fast as taken) or from 0.01 to 1000";
+        return "expected a frame rate of 0 (as fast as taken) or from " + NumberText(kMinFps) +
+               " to " + NumberText(kMaxFps);
     }
     cfg.fps = fps;
     return {};
@@ -209,7 +221,7 @@ std::string ParseFps(SimConfig& cfg, std::string_view value) {
 std::string ParseDepth(SimConfig& cfg, std::string_view value) {
     const auto size = ParseSize(value);
     if (!size) {
-        return "expected WxH with sides from 1 to 8192";
+        return SizeError();
     }
     cfg.depth = *size;
     return {};
@@ -218,7 +230,7 @@ std::string ParseDepth(SimConfig& cfg, std::string_view value) {
 std::string ParseColour(SimConfig& cfg, std::string_view value) {
     const auto size = ParseSize(value);
     if (!size) {
-        return "expected WxH with sides from 1 to 8192";
+        return SizeError();
     }
     if (size->width % 2 != 0) {
         return "YUV 4:2:2 needs an even colour width";
@@ -338,20 +350,12 @@ const Key* FindKey(std::string_view name) {
     return nullptr;
 }
 
-// Appended piece by piece: g++ 12 at -O2 takes `"`" + std::string(...)` for
-// an overlapping copy (-Wrestrict).
-void AppendCode(std::string& out, std::string_view text) {
-    out += '`';
-    out += text;
-    out += '`';
+std::string Code(std::string_view text) {
+    return "`" + std::string(text) + "`";
 }
 
-void AppendDefault(std::string& out, const SimKey& key) {
-    if (key.defaultValue.empty()) {
-        out += key.defaultWords;
-    } else {
-        AppendCode(out, key.defaultValue);
-    }
+std::string DefaultText(const SimKey& key) {
+    return key.defaultValue.empty() ? std::string(key.defaultWords) : Code(key.defaultValue);
 }
 
 } // namespace
@@ -422,16 +426,11 @@ std::string SimConfigKeyTable() {
                 names += ", ";
                 defaults += ", ";
             }
-            AppendCode(names, kKeys[i].doc.name);
-            AppendDefault(defaults, kKeys[i].doc);
+            names += Code(kKeys[i].doc.name);
+            defaults += DefaultText(kKeys[i].doc);
         }
-        table += "| ";
-        table += names;
-        table += " | ";
-        table += kKeys[first].doc.value;
-        table += " | ";
-        table += defaults;
-        table += " |\n";
+        table +=
+            "| " + names + " | " + std::string(kKeys[first].doc.value) + " | " + defaults + " |\n";
         first = end;
     }
     return table;

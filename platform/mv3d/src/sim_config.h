@@ -43,6 +43,9 @@ struct Size {
 
 inline constexpr uint32_t kMaxSide = 8192;
 inline constexpr std::size_t kMaxEntries = 10;
+inline constexpr std::size_t kMaxDevices = 64;
+// The longest a call may be made to take: an hour.
+inline constexpr uint32_t kMaxDelayMs = 3'600'000;
 // Frame rates other than 0 (as fast as taken) lie in [kMinFps, kMaxFps]: a
 // period of at most 100 s, which keeps every due time a representable duration.
 inline constexpr double kMinFps = 0.01;

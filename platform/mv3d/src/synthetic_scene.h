@@ -7,8 +7,7 @@
 // Each frame is drawn whole: the still room, the ball over it, the counter on
 // top, then the colour converted to YUV 4:2:2. Only the still room is worked
 // out once, when the stream starts: tracing every pixel's ray again for every
-// frame costs about 95 ms at 1280x720 + 1920x1080 on one core, three times a
-// 30 fps period, while copying it takes well under one.
+// frame would take longer than a 30 fps period, while copying it is cheap.
 #pragma once
 
 #include "frame_source.h"

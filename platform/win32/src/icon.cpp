@@ -22,10 +22,7 @@ Icons& AllIcons() {
     return *icons;
 }
 
-} // namespace
-
-namespace win32 {
-
+// Null for a null image.
 HICON CreateIconFromImage(const QImage& image) {
     if (image.isNull()) {
         return nullptr;
@@ -37,6 +34,10 @@ HICON CreateIconFromImage(const QImage& image) {
     all.icons.push_back(std::move(icon));
     return handle;
 }
+
+} // namespace
+
+namespace win32 {
 
 HICON CreateIconFromImageData(std::span<const unsigned char> data) {
     QImage image;

@@ -14,10 +14,6 @@ extern cv::Point g_probePoint;
 // The probe marker's colour, red in the picture's B, G, R order.
 extern const cv::Scalar kMarkerColour;
 
-// Mouse callback of the window "dep": a left-button press moves the probe
-// point to (x, y); every other event is ignored.
-void OnDepthMouse(int event, int x, int y, int flags, void* userdata);
-
 // The conversion half of ShowDepthEntry, without any window: prints the probe
 // readout and fills picture (CV_8UC3, refilled in place when it already has
 // the entry's size) with the false colour, marker drawn. A malformed entry or

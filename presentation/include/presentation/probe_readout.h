@@ -4,10 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-// The depth value at row probe.y, column probe.x of depth16 (CV_16UC1), read
-// as unsigned; -1 when the point lies outside the image, which is then not
-// read at all.
-int ProbeValue(const cv::Mat& depth16, cv::Point probe);
-
-// Prints "x=%d y=%d value=%d\n" for the probe point and its value.
+// Prints "x=%d y=%d value=%d\n" for the probe point and the depth value at
+// row probe.y, column probe.x of depth16 (CV_16UC1), read as unsigned; the
+// value is -1 when the point lies outside the image, which is then not read.
 void PrintProbeReadout(const cv::Mat& depth16, cv::Point probe);

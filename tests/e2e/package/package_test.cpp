@@ -1,14 +1,16 @@
 // The Debian package as a user gets it: unpacked into a scratch root with dpkg-deb, it holds
 // everything the install rules install, with a desktop entry and metadata that validate, its
-// control fields carry the version and the dependencies found in its binaries, it is dated
-// by the commit and built again the same, the camera library lies in Varnel's own folder, and
-// its program runs from that root on the simulated camera, with that library, to its "Bye".
+// control fields carry the version and the dependencies found in its binaries, its program file
+// carries the same version in its version resource (read back through the version calls), it is
+// dated by the commit and built again the same, the camera library lies in Varnel's own folder,
+// and its program runs from that root on the simulated camera, with that library, to its "Bye".
 #include "console.h"
 #include "deadline.h"
 #include "desktop.h"
 #include "program.h"
 #include "test_folders.h"
 #include "tool.h"
+#include "win32/version.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,31 @@ TEST_F(UnpackedPackage, ControlFieldsCarryTheVersionAndTheBinariesDependencies) 
             << "Depends: " << depends << "\nlacks " << pattern;
     }
     EXPECT_EQ(depends.find("Mv3d"), std::string::npos) << depends;
+}
+
+// The version block of a program file, as any program reads another's; a missing string reads
+// "(none)".
+std::string VersionString(const fs::path& file, const std::wstring& name) {
+    const std::string path = file.string();
+    const std::wstring wide(path.begin(), path.end());
+    const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), nullptr);
+    std::vector<unsigned char> block(size);
+    LPVOID value = nullptr;
+    UINT length = 0;
+    const std::wstring key = L"\\StringFileInfo\\040904B0\\" + name;
+    if (size == 0 || !GetFileVersionInfoW(wide.c_str(), 0, size, block.data()) ||
+        !VerQueryValueW(block.data(), key.c_str(), &value, &length) || length == 0) {
+        return "(none)";
+    }
+    const std::wstring text(static_cast<const wchar_t*>(value), length - 1);
+    return {text.begin(), text.end()};
+}
+
+// Packaging that strips or rewrites the program file must keep its version resource.
+TEST_F(UnpackedPackage, InstalledProgramCarriesThePackageVersion) {
+    const fs::path program = Root() / "usr/bin/varnel";
+    EXPECT_EQ(VersionString(program, L"FileVersion"), Field("Version"));
+    EXPECT_EQ(VersionString(program, L"ProductVersion"), Field("Version"));
 }
 
 // Each program of the package, started from the unpacked root, takes its libraries from the

@@ -216,22 +216,22 @@ bool KillDuringASave() {
         }
     }
     const std::string colourName = temporary.substr(1, temporary.find(".png") + 3);
-    const bool bLanded = std::filesystem::exists(folder / temporary);
-    if (bLanded) {
+    const bool landed = std::filesystem::exists(folder / temporary);
+    if (landed) {
         EXPECT_FALSE(std::filesystem::exists(folder / colourName))
             << "the colour file reached its name while it was still being written";
     }
-    return bLanded;
+    return landed;
 }
 
 TEST(Snapshots, KillDuringALargeSaveLeavesNoPartialFileUnderItsName) {
     // A test held up by a loaded machine may see the name only once the file has been
     // written; such a round shows nothing about a kill, so up to three are run.
-    bool bLanded = false;
-    for (int round = 0; round < 3 && !bLanded && !HasFailure(); ++round) {
-        bLanded = KillDuringASave();
+    bool landed = false;
+    for (int round = 0; round < 3 && !landed && !HasFailure(); ++round) {
+        landed = KillDuringASave();
     }
-    EXPECT_TRUE(bLanded) << "no kill landed while the colour file was being written";
+    EXPECT_TRUE(landed) << "no kill landed while the colour file was being written";
 }
 
 } // namespace

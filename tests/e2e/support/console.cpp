@@ -13,11 +13,7 @@ LineMatcher LineMatcher::Exact(std::string rawLine) {
 
 LineMatcher LineMatcher::Pattern(std::string regex) {
     LineMatcher m;
-    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
-    // "/" + std::string&&.
-    m.m_description = '/';
-    m.m_description += Visible(regex);
-    m.m_description += '/';
+    m.m_description = "/" + Visible(regex) + "/";
     m.m_regex.emplace(regex, std::regex::ECMAScript);
     return m;
 }

@@ -113,11 +113,7 @@ std::vector<WindowId> WindowsOf(pid_t pid) {
 std::optional<WindowId> FindChild(WindowId parent, std::string_view exactName) {
     // xwininfo lists each child as `0x40000d "Save Bmp": ("class" "class")  100x30+14+176 ...`.
     const ToolResult r = Run({"xwininfo", "-children", "-id", Id(parent)});
-    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on a
-    // literal + std::string chain.
-    std::string quoted(1, '"');
-    quoted += exactName;
-    quoted += "\":";
+    const std::string quoted = "\"" + std::string(exactName) + "\":";
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);) {
         const auto at = line.find(quoted);

@@ -6,6 +6,7 @@
 
 #include "call_log.h"
 #include "event_wait.h"
+#include "test_folders.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-constexpr auto kDeadline = std::chrono::seconds(20);
 
 // The smallest owner the worker accepts: a window and the two shared members.
 struct TestOwner {
@@ -73,25 +72,21 @@ private:
 class StreamingTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_log = std::filesystem::temp_directory_path() /
-                ("varnel-stream-" + std::to_string(getpid()) + ".log");
-        std::filesystem::remove(m_log);
         setenv("MV3D_SIM_LOG", m_log.c_str(), 1);
         setenv("MV3D_SIM", "fps=0;depth=64x48;colour=64x48", 1);
     }
     void TearDown() override {
         unsetenv("MV3D_SIM");
         unsetenv("MV3D_SIM_LOG");
-        std::filesystem::remove(m_log);
     }
 
     // Runs the interface thread's events until the worker has reported its exit.
     static void RunUntilExit(const TestOwner& owner) {
-        varnel::test::ProcessEventsUntil([&owner] { return owner.m_nExitCount.load() != 0; },
-                                         varnel::test::After(kDeadline));
+        varnel::test::ProcessEventsUntil([&owner] { return owner.m_nExitCount.load() != 0; });
     }
 
-    std::filesystem::path m_log;
+    varnel::test::ScratchFolder m_folder{"varnel-stream"};
+    std::filesystem::path m_log = m_folder.Path() / "calls.log";
 };
 
 // Each frame reaches the window in fetch order; while it is being handled the
@@ -102,11 +97,11 @@ TEST_F(StreamingTest, FramesArriveOneAtATimeAndStopWithoutAnotherFetch) {
     FrameRecorder recorder(owner, m_log, 5);
     owner.m_hWnd = win32::CreateWindowHandle(recorder, nullptr);
 
-    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
-    ASSERT_NE(pThread, nullptr);
+    CWinThread* thread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
+    ASSERT_NE(thread, nullptr);
     RunUntilExit(owner);
     ASSERT_EQ(owner.m_nExitCount.load(), 1) << "the worker did not end";
-    pThread->Join();
+    thread->Join();
 
     EXPECT_EQ(recorder.frameNumbers, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(recorder.fetchesWhenHandled, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
@@ -124,16 +119,15 @@ TEST_F(StreamingTest, WorkerEndsWhenItsWindowIsGone) {
     FrameRecorder recorder(owner, m_log, 0);
     owner.m_hWnd = win32::CreateWindowHandle(recorder, nullptr);
 
-    CWinThread* pThread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
-    ASSERT_NE(pThread, nullptr);
-    varnel::test::ProcessEventsUntil([&recorder] { return recorder.frameNumbers.size() >= 3; },
-                                     varnel::test::After(kDeadline));
+    CWinThread* thread = AfxBeginThread(AcquisitionThreadProc<TestOwner>, &owner);
+    ASSERT_NE(thread, nullptr);
+    varnel::test::ProcessEventsUntil([&recorder] { return recorder.frameNumbers.size() >= 3; });
     ASSERT_GE(recorder.frameNumbers.size(), 3u);
     win32::DestroyWindowHandle(owner.m_hWnd);
     owner.m_bRunning = 0;
     RunUntilExit(owner);
     EXPECT_EQ(owner.m_nExitCount.load(), 1);
-    pThread->Join();
+    thread->Join();
     EXPECT_EQ(CountLines(m_log, "Release 0"), 1u);
 }
 

@@ -10,7 +10,10 @@
 #include "resource.h"
 
 #include "call_log.h"
+#include "captured_stdout.h"
 #include "event_wait.h"
+#include "modal_guard.h"
+#include "test_folders.h"
 
 #include "mfc/mfc.h"
 #include "win32/win32.h"
@@ -62,9 +65,6 @@ constexpr INT_PTR kQuit = -1;
 class MainDialogTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir =
-            std::filesystem::temp_directory_path() / ("varnel-dialog-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_dir);
         m_previousDir = std::filesystem::current_path();
         std::filesystem::current_path(m_dir);
         setenv("MV3D_SIM_LOG", (m_dir / "calls.log").c_str(), 1);
@@ -75,7 +75,6 @@ protected:
     void TearDown() override {
         mfc::SetMainWindowJoinBound(ProgramJoinBound());
         std::filesystem::current_path(m_previousDir);
-        std::filesystem::remove_all(m_dir);
         unsetenv("MV3D_SIM");
         unsetenv("MV3D_SIM_LOG");
     }
@@ -107,33 +106,30 @@ protected:
             }
         };
         QTimer::singleShot(1, start);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(kStuck); });
-        guard.start(kDeadlineMs);
+        const varnel::test::ModalGuard guard(varnel::test::kWaitTimeout,
+                                             [&dlg] { dlg.EndDialog(kStuck); });
         const INT_PTR result = dlg.DoModal();
         m_tEnded = std::chrono::steady_clock::now();
         // The quit message goes on to the enclosing loop; there is none here.
         win32::testing::DiscardQuitMessage();
         g_testApp.m_pMainWnd = nullptr;
-        CWinThread* pWorker = dlg.m_pWorkerThread;
-        m_bWorkerOutlivedTheDialog = pWorker != nullptr && !pWorker->HasEnded();
-        if (!m_bEarlyEndExpected) {
-            EXPECT_FALSE(m_bWorkerOutlivedTheDialog)
+        CWinThread* worker = dlg.m_pWorkerThread;
+        m_workerOutlivedTheDialog = worker != nullptr && !worker->HasEnded();
+        if (!m_earlyEndExpected) {
+            EXPECT_FALSE(m_workerOutlivedTheDialog)
                 << "the dialog ended while its worker still ran (the camera may still be open)";
         }
-        if (m_bWorkerOutlivedTheDialog) {
+        if (m_workerOutlivedTheDialog) {
             // It still uses the dialog: tell it to end, and wait for it.
             dlg.m_bRunning = 0;
-            EXPECT_TRUE(pWorker->JoinFor(std::chrono::milliseconds(kDeadlineMs)));
+            EXPECT_TRUE(worker->JoinFor(std::chrono::milliseconds(kDeadlineMs)));
         }
         return result;
     }
 
     // Runs the interface thread's events until pred holds (bounded).
     static bool WaitUntil(const std::function<bool()>& pred) {
-        return varnel::test::ProcessEventsUntil(
-            pred, varnel::test::After(std::chrono::milliseconds(kDeadlineMs)));
+        return varnel::test::ProcessEventsUntil(pred);
     }
 
     // The calls as "Call status" (a fetch's timeout left out).
@@ -146,12 +142,13 @@ protected:
         return std::find(calls.begin(), calls.end(), callAndStatus) != calls.end();
     }
 
-    std::filesystem::path m_dir;
+    varnel::test::ScratchFolder m_folder{"varnel-dialog"};
+    std::filesystem::path m_dir = m_folder.Path();
     std::filesystem::path m_previousDir;
     // Set by a test whose dialog is meant to end before its worker.
-    bool m_bEarlyEndExpected = false;
+    bool m_earlyEndExpected = false;
     // What RunDialog saw when DoModal returned.
-    bool m_bWorkerOutlivedTheDialog = false;
+    bool m_workerOutlivedTheDialog = false;
     std::chrono::steady_clock::time_point m_tEnded;
 };
 
@@ -162,7 +159,7 @@ protected:
 TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
     Configure("fps=30;depth=160x120;colour=160x120;delay=Stop:2500");
     CVarnelDlg dlg;
-    bool bStillStopping = false;
+    bool stillStopping = false;
     std::vector<win32::testing::TimerRecord> timersWhileStopping;
     const INT_PTR result = RunDialog(dlg, [&] {
         // Three ticks of the shutdown timer pass with frames streaming.
@@ -179,9 +176,9 @@ TEST_F(MainDialogTest, CloseEndsOnlyAfterTheWorkerHasReleasedTheCamera) {
         clock.restart();
         WaitUntil([&] { return clock.elapsed() > 1600; });
         timersWhileStopping = win32::testing::TimersOf(dlg.m_hWnd);
-        bStillStopping = !Called("Stop 0");
+        stillStopping = !Called("Stop 0");
     });
-    ASSERT_TRUE(bStillStopping) << "the stop had returned already: nothing was checked";
+    ASSERT_TRUE(stillStopping) << "the stop had returned already: nothing was checked";
     EXPECT_EQ(timersWhileStopping, (std::vector<win32::testing::TimerRecord>{{1, 500}}))
         << "the dialog ended (its shutdown timer was stopped) while the worker was stopping";
     EXPECT_EQ(result, kQuit);
@@ -293,7 +290,7 @@ TEST_F(MainDialogTest, WorkerStuckInACallIsWaitedForOnlyAsLongAsItCanTakeToEnd) 
     Configure("fps=30;depth=160x120;colour=160x120;delay=FetchFrame:" +
               std::to_string(kStall.count()));
     mfc::SetMainWindowJoinBound(ProgramJoinBound());
-    m_bEarlyEndExpected = true;
+    m_earlyEndExpected = true;
     CVarnelDlg dlg;
     std::chrono::steady_clock::time_point tClosed;
     testing::internal::CaptureStderr();
@@ -305,7 +302,7 @@ TEST_F(MainDialogTest, WorkerStuckInACallIsWaitedForOnlyAsLongAsItCanTakeToEnd) 
     });
     const std::string errors = testing::internal::GetCapturedStderr();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(m_tEnded - tClosed);
-    EXPECT_TRUE(m_bWorkerOutlivedTheDialog)
+    EXPECT_TRUE(m_workerOutlivedTheDialog)
         << "the end waited " << waited.count() << " ms, until the stuck call returned";
     EXPECT_GE(waited.count(), kFetchTimeoutMs) << "the end did not wait for one fetch";
     ASSERT_NE(dlg.m_pWorkerThread, nullptr);
@@ -320,10 +317,9 @@ TEST_F(MainDialogTest, WorkerStuckInACallIsWaitedForOnlyAsLongAsItCanTakeToEnd) 
 TEST_F(MainDialogTest, WorkerThatCannotStartDoesNotStrandTheDialog) {
     mfc::testing::FailNextBeginThread();
     CVarnelDlg dlg;
-    testing::internal::CaptureStdout();
-    const INT_PTR result = RunDialog(dlg, [&] { dlg.SendMessage(WM_CLOSE); });
-    fflush(stdout);
-    const std::string console = testing::internal::GetCapturedStdout();
+    INT_PTR result = 0;
+    const std::string console = varnel::test::PrintedBy(
+        [&] { result = RunDialog(dlg, [&] { dlg.SendMessage(WM_CLOSE); }); });
     EXPECT_EQ(result, kQuit);
     EXPECT_EQ(dlg.m_pWorkerThread, nullptr);
     EXPECT_THAT(console, testing::HasSubstr("ERR AfxBeginThread()\n"));
@@ -417,13 +413,13 @@ TEST_F(MainDialogTest, MinimizedDialogPaintsItsIconCentred) {
     CVarnelDlg dlg;
     QImage shot;
     RunDialog(dlg, [&] {
-        QWidget* pWindow = win32::WidgetFromHandle(dlg.m_hWnd);
-        ASSERT_NE(pWindow, nullptr);
-        pWindow->showMinimized();
+        QWidget* window = win32::WidgetFromHandle(dlg.m_hWnd);
+        ASSERT_NE(window, nullptr);
+        window->showMinimized();
         ASSERT_TRUE(WaitUntil([&] { return dlg.IsIconic() != FALSE; }));
         // The dialog's own painting, without its buttons.
-        shot = QImage(pWindow->size(), QImage::Format_ARGB32);
-        pWindow->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        shot = QImage(window->size(), QImage::Format_ARGB32);
+        window->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         dlg.SendMessage(WM_CLOSE);
     });
     ASSERT_FALSE(shot.isNull());

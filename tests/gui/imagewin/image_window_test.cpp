@@ -2,6 +2,8 @@
 // driven by the calls the system makes (cv::imshow, cvNamedWindow(name, 1),
 // cvSetMouseCallback, cv::waitKey(1)): what each window holds and shows, where clicks land,
 // the inputs a plain window ignores, and a window shown again after the user closed it.
+#include "random_image.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGraphicsView>
@@ -37,12 +39,6 @@ void OnMouse(int event, int x, int y, int /*flags*/, void* /*userdata*/) {
     if (event == cv::EVENT_LBUTTONDOWN) {
         g_lastPress = Click{x, y};
     }
-}
-
-cv::Mat RandomPicture(cv::Size size, std::uint64_t variant) {
-    cv::Mat picture(size, CV_8UC3);
-    cv::RNG(variant).fill(picture, cv::RNG::UNIFORM, 0, 256);
-    return picture;
 }
 
 // One image as the depth view shows it.
@@ -144,7 +140,7 @@ const cv::Size kSizes[] = {{160, 120}, {640, 480}, {1920, 1080}};
 TEST_F(ImageWindowTest, ShowsTheImageAloneAtItsSize) {
     for (const cv::Size size : kSizes) {
         SCOPED_TRACE(testing::Message() << "image " << size);
-        const cv::Mat picture = RandomPicture(size, 1);
+        const cv::Mat picture = varnel::test::RandomImage(size, CV_8UC3, 1);
         Show("dep", picture);
         QWidget* window = FindWindow("dep");
         ASSERT_NE(window, nullptr);
@@ -164,7 +160,7 @@ TEST_F(ImageWindowTest, ShowsTheImageAloneAtItsSize) {
 TEST_F(ImageWindowTest, ClicksLandOnThePixelUnderThePointer) {
     for (const cv::Size size : kSizes) {
         SCOPED_TRACE(testing::Message() << "image " << size);
-        Show("dep", RandomPicture(size, 2));
+        Show("dep", varnel::test::RandomImage(size, CV_8UC3, 2));
         QWidget* viewport = Viewport("dep");
         ASSERT_NE(viewport, nullptr);
         const int right = size.width - 1;
@@ -181,7 +177,7 @@ TEST_F(ImageWindowTest, ClicksLandOnThePixelUnderThePointer) {
 // window; a plain window takes none of them, and the next click lands where it is made.
 TEST_F(ImageWindowTest, TakesNoMenuDialogOrZoom) {
     const cv::Size size(320, 240);
-    const cv::Mat picture = RandomPicture(size, 3);
+    const cv::Mat picture = varnel::test::RandomImage(size, CV_8UC3, 3);
     const QPoint away(37, 201);
     struct Input {
         const char* name;
@@ -227,7 +223,7 @@ TEST_F(ImageWindowTest, TakesNoMenuDialogOrZoom) {
 
 TEST_F(ImageWindowTest, WindowShownAgainIsPlainWhereTheUserLeftIt) {
     const cv::Size size(200, 150);
-    const cv::Mat picture = RandomPicture(size, 4);
+    const cv::Mat picture = varnel::test::RandomImage(size, CV_8UC3, 4);
     Show("dep", picture);
     QWidget* window = FindWindow("dep");
     ASSERT_NE(window, nullptr);
@@ -261,8 +257,8 @@ TEST_F(ImageWindowTest, FirstShownWindowsHideNoneOfTheProgramsWindows) {
     dialog.setGeometry(0, 0, 320, 200);
     dialog.show();
     // Names of their own: a window's place is remembered by its name.
-    Show("placed-dep", RandomPicture({160, 120}, 5));
-    Show("placed-main", RandomPicture({240, 180}, 6));
+    Show("placed-dep", varnel::test::RandomImage({160, 120}, CV_8UC3, 5));
+    Show("placed-main", varnel::test::RandomImage({240, 180}, CV_8UC3, 6));
     const std::vector<QRect> windows = {dialog.geometry(), FindWindow("placed-dep")->geometry(),
                                         FindWindow("placed-main")->geometry()};
     EXPECT_EQ(windows[1].size(), QSize(160, 120));

@@ -2,6 +2,7 @@
 // rendering, input as messages, the default handling that ends a dialog,
 // message-map chaining, painting, worker threads and the end of the
 // application's main window.
+#include "modal_guard.h"
 #include "pump.h"
 
 #include "resource.h"
@@ -71,9 +72,8 @@ public:
     // A quit message that ended it is posted again, with no loop left to take
     // it: dropped, so that it cannot end the next test's dialog.
     INT_PTR RunWithDeadline() {
-        QObject scope;
-        QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                           [this] { EndDialog(kDeadlineCode); });
+        const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                             [this] { EndDialog(kDeadlineCode); });
         const INT_PTR result = DoModal();
         win32::testing::DiscardQuitMessage();
         return result;
@@ -155,8 +155,8 @@ TEST_F(DialogTest, QuitMessageEndsDoModalWithMinusOneAndGoesOn) {
         INT_PTR result = 0;
         QObject scope;
         QTimer::singleShot(0, &scope, [&] { result = dlg.DoModal(); });
-        QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                           [&] { enclosing.End(kDeadlineCode); });
+        const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                             [&] { enclosing.End(kDeadlineCode); });
         EXPECT_EQ(enclosing.Run(), code);
         EXPECT_EQ(result, -1);
         EXPECT_EQ(dlg.m_log, (std::vector<Message>{{WM_INITDIALOG, 0}}));
@@ -392,8 +392,8 @@ TEST_F(DialogTest, MessageMapChainsToTheBaseClass) {
         results.push_back(dlg.SendMessage(WM_USER + 3)); // in no map: default handling
         dlg.SetTimer(5, 10, nullptr);
     });
-    QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                       [&] { dlg.EndDialog(kDeadlineCode); });
+    const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                         [&] { dlg.EndDialog(kDeadlineCode); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(results, (std::vector<LRESULT>{11, 22, 0}));
     EXPECT_EQ(dlg.m_calls, (std::vector<std::string>{"base only", "derived shared", "timer 5"}));
@@ -430,8 +430,8 @@ TEST_F(DialogTest, HandlerWithoutItsOwnMapEntryIsNotCalled) {
     CMapDerivedDlg dlg;
     QObject scope;
     QTimer::singleShot(0, &scope, [&] { dlg.SetTimer(3, 10, nullptr); });
-    QTimer::singleShot(std::chrono::milliseconds(platform_test::kDeadline).count(), &scope,
-                       [&] { dlg.EndDialog(kDeadlineCode); });
+    const varnel::test::ModalGuard guard(platform_test::kDeadline,
+                                         [&] { dlg.EndDialog(kDeadlineCode); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.m_calls, (std::vector<std::string>{"base timer"}));
 }
@@ -579,8 +579,8 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
     mfc::SetMainWindowJoinBound(std::chrono::milliseconds(platform_test::kDeadline));
     release = false;
     finished = false;
-    bool bRanBeforeTheEnd = true;
-    dlg.m_onInit = [&bRanBeforeTheEnd](CTestDlg&) {
+    bool ranBeforeTheEnd = true;
+    dlg.m_onInit = [&ranBeforeTheEnd](CTestDlg&) {
         AfxBeginThread(
             [](LPVOID) -> UINT {
                 while (!release) {
@@ -591,8 +591,8 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
                 return 0;
             },
             nullptr);
-        QTimer::singleShot(0, [&bRanBeforeTheEnd] {
-            bRanBeforeTheEnd = !g_teardown.runs.empty();
+        QTimer::singleShot(0, [&ranBeforeTheEnd] {
+            ranBeforeTheEnd = !g_teardown.runs.empty();
             release = true;
             PostQuitMessage(0);
         });
@@ -600,7 +600,7 @@ TEST_F(DialogTest, MainWindowEndJoinsWorkersThenRunsTheTeardownSteps) {
     EXPECT_EQ(dlg.RunWithDeadline(), -1);
     mfc::SetMainWindowJoinBound(std::chrono::milliseconds(0));
     EXPECT_TRUE(finished);
-    EXPECT_FALSE(bRanBeforeTheEnd);
+    EXPECT_FALSE(ranBeforeTheEnd);
     EXPECT_EQ(g_teardown.runs, (std::vector<int>{1, 2}));
     EXPECT_TRUE(g_teardown.workerFinished);
     mfc::DeleteThreads();
@@ -615,15 +615,15 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
     mfc::SetMainWindowJoinBound(std::chrono::milliseconds(100));
     static std::mutex mutex;
     static std::condition_variable released;
-    static bool bRelease = false;
-    bRelease = false;
+    static bool release = false;
+    release = false;
     CWinThread* stuck = nullptr;
     dlg.m_onInit = [&](CTestDlg&) {
         stuck = AfxBeginThread(
             [](LPVOID) -> UINT {
                 // Bounded, should the end of the main window wait for it after all.
                 std::unique_lock lock(mutex);
-                released.wait_for(lock, platform_test::kDeadline, [] { return bRelease; });
+                released.wait_for(lock, platform_test::kDeadline, [] { return release; });
                 return 0;
             },
             nullptr);
@@ -633,17 +633,17 @@ TEST_F(DialogTest, MainWindowEndGivesUpOnAThreadThatDoesNotEnd) {
     const INT_PTR result = dlg.RunWithDeadline();
     const std::string console = testing::internal::GetCapturedStderr();
     ASSERT_NE(stuck, nullptr);
-    const bool bEndedMeanwhile = stuck->HasEnded();
+    const bool endedMeanwhile = stuck->HasEnded();
     const DWORD tid = stuck->m_nThreadID;
     {
         std::lock_guard lock(mutex);
-        bRelease = true;
+        release = true;
     }
     released.notify_all();
     mfc::SetMainWindowJoinBound(std::chrono::milliseconds(0));
     mfc::DeleteThreads();
     EXPECT_EQ(result, -1);
-    EXPECT_FALSE(bEndedMeanwhile);
+    EXPECT_FALSE(endedMeanwhile);
     EXPECT_THAT(console, testing::HasSubstr("thread " + std::to_string(tid) + " ("));
 }
 

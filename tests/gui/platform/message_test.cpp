@@ -1,5 +1,6 @@
 // Message semantics of the window layer, one test per semantic: what was
 // handled, on which thread, in which order, and what the sender got back.
+#include "modal_guard.h"
 #include "pump.h"
 
 #include "win32/win32.h"
@@ -198,9 +199,7 @@ TEST(SendMessage, CrossThreadIsHandledInsideANestedModalLoop) {
             return 9;
         }
         win32::ModalLoop nested;
-        QTimer guard;
-        QObject::connect(&guard, &QTimer::timeout, [&] { nested.End(-1); });
-        guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+        const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { nested.End(-1); });
         running = &nested;
         inner = SendFromWorker(window.Handle(), WM_USER + 1, 0);
         nestedCode = nested.Run();
@@ -377,9 +376,7 @@ TEST(QuitMessage, EndsEachModalLoopWithMinusOneOutToTheMessageLoop) {
         });
         codes.push_back(outer.Run());
     });
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] { messageLoop.End(-99); });
-    guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+    const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { messageLoop.End(-99); });
     codes.push_back(messageLoop.Run());
     EXPECT_EQ(codes, (std::vector<int>{-1, -1, 3}));
     EXPECT_EQ(win32::LastQuitCode(), 3);
@@ -405,9 +402,7 @@ TEST(QuitMessage, IsRetrievedOnlyWhenNoSentOrPostedMessageWaits) {
     ASSERT_EQ(PostMessageW(window.Handle(), WM_USER + 1, 2, 0), TRUE);
     PostQuitMessage(0);
     win32::ModalLoop loop;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] { loop.End(-99); });
-    guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+    const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { loop.End(-99); });
     EXPECT_EQ(loop.Run(), -1);
     win32::testing::DiscardQuitMessage();
     ASSERT_TRUE(Finishes(sent));
@@ -429,9 +424,7 @@ TEST(QuitMessage, WaitsForAMessagePostedBeforeIt) {
     };
     win32::ModalLoop loop(win32::ModalLoop::Kind::ThreadMessageLoop);
     PostMessageW(window.Handle(), WM_USER, 0, 0);
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] { loop.End(-99); });
-    guard.start(std::chrono::milliseconds(platform_test::kDeadline).count());
+    const varnel::test::ModalGuard guard(platform_test::kDeadline, [&] { loop.End(-99); });
     EXPECT_EQ(loop.Run(), 0);
     const std::vector<Handled> expected{{WM_USER, 0, true}, {WM_USER + 1, 0, true}};
     EXPECT_EQ(window.Log(), expected);
@@ -540,10 +533,10 @@ TEST(SendMessage, WaitingSenderHandlesSendsToItsOwnWindows) {
     // message instead of hanging.
     std::mutex doneMutex;
     std::condition_variable doneSignal;
-    bool bDone = false;
+    bool done = false;
     std::thread watchdog([&] {
         std::unique_lock lock(doneMutex);
-        if (!doneSignal.wait_for(lock, platform_test::kDeadline, [&] { return bDone; })) {
+        if (!doneSignal.wait_for(lock, platform_test::kDeadline, [&] { return done; })) {
             std::fputs("SendMessage.WaitingSenderHandlesSendsToItsOwnWindows: the two sends "
                        "still wait for each other; a waiting sender did not handle the send "
                        "to its own window\n",
@@ -568,7 +561,7 @@ TEST(SendMessage, WaitingSenderHandlesSendsToItsOwnWindows) {
     other.join();
     {
         std::lock_guard lock(doneMutex);
-        bDone = true;
+        done = true;
     }
     doneSignal.notify_one();
     watchdog.join();

@@ -9,11 +9,11 @@
 
 namespace platform_test {
 
-inline constexpr auto kDeadline = std::chrono::seconds(10);
+inline constexpr auto kDeadline = varnel::test::kWaitTimeout;
 
 // Handles the thread's events until done() or the deadline; returns done().
 inline bool PumpUntil(const std::function<bool()>& done) {
-    return varnel::test::ProcessEventsUntil(done, varnel::test::After(kDeadline));
+    return varnel::test::ProcessEventsUntil(done);
 }
 
 // Waits without handling any event (so that a posted send stays pending).

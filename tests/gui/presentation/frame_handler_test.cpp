@@ -10,9 +10,14 @@
 #include "mfc/mfc.h"
 #include "varnel_dlg.h"
 
+#include "bounded_wait.h"
+#include "captured_stdout.h"
 #include "clock_time.h"
 #include "guarded_frame_record.h"
+#include "modal_guard.h"
+#include "random_image.h"
 #include "reference_pictures.h"
+#include "test_folders.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -63,13 +68,6 @@ void SetClock(const SYSTEMTIME& time) {
 // the window's minimum height scales the image up).
 const cv::Size kDepthSize(160, 120);
 const cv::Size kColourSize(200, 150);
-
-cv::Mat RandomImage(cv::Size size, int type, std::uint64_t variant) {
-    cv::Mat image(size, type);
-    cv::RNG random(variant);
-    random.fill(image, cv::RNG::UNIFORM, 0, type == CV_16UC1 ? 65536 : 256);
-    return image;
-}
 
 cv::Mat ExpectedColourPicture(const cv::Mat& yuv) {
     cv::Mat bgr;
@@ -196,9 +194,6 @@ class FrameHandlerTest : public testing::Test {
 protected:
     void SetUp() override {
         m_oldDir = fs::current_path();
-        std::string dir = (fs::temp_directory_path() / "varnel-presentation-XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        m_dir = dir;
         fs::current_path(m_dir);
         SetClock(kFirstTime);
         g_pendingSaves = 0;
@@ -210,14 +205,13 @@ protected:
         EXPECT_TRUE(FinishSnapshots());
         win32::SetLocalTimeSource({});
         fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
     }
 
     // Hands the frame to the handler as the dialog does, and returns what it
     // printed.
     std::string Serve(TestFrame& frame) {
         return Printed([&] {
-            return HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_bSaveRequested);
+            return HandleFrameMessage(reinterpret_cast<WPARAM>(&frame.Record()), m_saveRequested);
         });
     }
 
@@ -230,10 +224,8 @@ protected:
     }
 
     template <typename Handle> static std::string Printed(Handle handle) {
-        testing::internal::CaptureStdout();
-        const LRESULT result = handle();
-        fflush(stdout);
-        const std::string printed = testing::internal::GetCapturedStdout();
+        LRESULT result = 0;
+        const std::string printed = varnel::test::PrintedBy([&] { result = handle(); });
         EXPECT_EQ(result, 0);
         return printed;
     }
@@ -295,13 +287,14 @@ protected:
     }
 
     fs::path m_oldDir;
-    fs::path m_dir;
-    BYTE m_bSaveRequested = 0;
+    varnel::test::ScratchFolder m_folder{"varnel-presentation"};
+    fs::path m_dir = m_folder.Path();
+    BYTE m_saveRequested = 0;
 };
 
 TEST_F(FrameHandlerTest, ShowsColourInMainAndDepthInDep) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 1);
-    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 2);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 1);
+    const cv::Mat yuv = varnel::test::RandomImage(kColourSize, CV_8UC2, 2);
     TestFrame frame;
     frame.Depth(depth).Colour(yuv);
 
@@ -316,17 +309,17 @@ TEST_F(FrameHandlerTest, ShowsColourInMainAndDepthInDep) {
 }
 
 TEST_F(FrameHandlerTest, ServesEntriesInIndexOrder) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 3);
-    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 4);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 3);
+    const cv::Mat yuv = varnel::test::RandomImage(kColourSize, CV_8UC2, 4);
     struct Case {
-        bool bDepthFirst;
+        bool depthFirst;
         std::vector<std::string> shown;
     };
     const Case cases[] = {{false, {"main", "dep"}}, {true, {"dep", "main"}}};
     for (const Case& c : cases) {
         CloseWindows();
         TestFrame frame;
-        if (c.bDepthFirst) {
+        if (c.depthFirst) {
             frame.Depth(depth).Colour(yuv);
         } else {
             frame.Colour(yuv).Depth(depth);
@@ -350,9 +343,9 @@ TEST_F(FrameHandlerTest, CountZeroShowsNothingButTakesTheRequest) {
     CloseWindows();
     TestFrame empty;
     ShowRecorder recorder;
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(empty), "");
-    EXPECT_EQ(m_bSaveRequested, 0);
+    EXPECT_EQ(m_saveRequested, 0);
     EXPECT_EQ(g_pendingSaves, kSaveColour | kSaveDepth);
     EXPECT_TRUE(recorder.m_shown.empty());
     EXPECT_TRUE(Files().empty());
@@ -364,7 +357,7 @@ TEST_F(FrameHandlerTest, CountAboveTenServesOnlyTheFirstTen) {
     std::vector<cv::Mat> depths;
     std::string expected;
     for (int i = 0; i < 10; ++i) {
-        depths.push_back(RandomImage(kDepthSize, CV_16UC1, 10 + i));
+        depths.push_back(varnel::test::RandomImage(kDepthSize, CV_16UC1, 10 + i));
         depths.back().at<std::uint16_t>(0, 0) = static_cast<std::uint16_t>(1000 + i);
         Mv3dImageEntry& entry = frame.images[i];
         entry.imageType = MV3D_IMAGE_DEPTH;
@@ -374,17 +367,18 @@ TEST_F(FrameHandlerTest, CountAboveTenServesOnlyTheFirstTen) {
         expected += Readout({0, 0}, 1000 + i);
     }
     frame.imageCount = 12;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), m_bSaveRequested), 0);
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(varnel::test::PrintedBy([&] {
+                  EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), m_saveRequested),
+                            0);
+              }),
+              expected);
 }
 
 TEST_F(FrameHandlerTest, SkipsUnknownTypesAndMalformedEntries) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 5);
-    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 6);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 5);
+    const cv::Mat yuv = varnel::test::RandomImage(kColourSize, CV_8UC2, 6);
     // Pixels that a wrongly served entry would show or save instead.
-    cv::Mat decoy = RandomImage(kColourSize, CV_16UC1, 7);
+    cv::Mat decoy = varnel::test::RandomImage(kColourSize, CV_16UC1, 7);
     void* pixels = decoy.data;
     TestFrame frame;
     frame.Entry(MV3D_IMAGE_POINT_CLOUD, 160, 120, pixels)
@@ -400,7 +394,7 @@ TEST_F(FrameHandlerTest, SkipsUnknownTypesAndMalformedEntries) {
     TestFrame colour;
     colour.Entry(MV3D_IMAGE_YUV422, 200, 0, pixels).Colour(yuv);
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
     EXPECT_EQ(g_pendingSaves, kSaveColour);
     EXPECT_EQ(Serve(colour), "");
@@ -415,14 +409,14 @@ TEST_F(FrameHandlerTest, EntryTheImageLibraryRefusesIsSkippedAlone) {
     // Sizes that a matrix can count but no memory can hold: making the
     // picture throws before any pixel is read.
     std::uint16_t pixels[4] = {};
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 8);
-    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 9);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 8);
+    const cv::Mat yuv = varnel::test::RandomImage(kColourSize, CV_8UC2, 9);
     TestFrame frame;
     frame.Entry(MV3D_IMAGE_DEPTH, 1u << 30, 1u << 20, pixels)
         .Entry(MV3D_IMAGE_YUV422, 1u << 30, 1u << 20, pixels)
         .Depth(depth)
         .Colour(yuv);
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout({0, 0}, depth));
     EXPECT_EQ(g_pendingSaves, 0);
     EXPECT_TRUE(FileHolds(kFirstName + "-dep.png", ReferenceDepthPicture(depth, {0, 0})));
@@ -430,8 +424,8 @@ TEST_F(FrameHandlerTest, EntryTheImageLibraryRefusesIsSkippedAlone) {
 }
 
 TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 11);
-    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 12);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 11);
+    const cv::Mat yuv = varnel::test::RandomImage(kColourSize, CV_8UC2, 12);
     TestFrame frame;
     frame.Depth(depth).Colour(yuv);
     ShowForClicks(frame);
@@ -445,7 +439,7 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
     mfc::testing::FailNextBeginThread();
     CVarnelDlg dlg;
     std::set<std::string> filesAfterClicks{"not looked at"};
-    BYTE bRequestAfterClicks = 0;
+    BYTE requestAfterClicks = 0;
     std::string printed;
     const auto script = [&] {
         QPushButton* button = SaveButton();
@@ -453,7 +447,7 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
         for (int click = 0; click < 3; ++click) {
             QTest::mouseClick(button, Qt::LeftButton);
         }
-        bRequestAfterClicks = dlg.m_bSaveRequested;
+        requestAfterClicks = dlg.m_bSaveRequested;
         filesAfterClicks = Files();
         SetClock(kSecondTime);
         printed = ServeThrough(dlg, frame);
@@ -464,13 +458,11 @@ TEST_F(FrameHandlerTest, SaveRequestIsTakenByTheNextFrameOnce) {
     });
     // Ends the dialog should the script not get to it.
     constexpr int kStuck = -99;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&dlg] { dlg.EndDialog(kStuck); });
-    guard.start(20000);
+    const varnel::test::ModalGuard guard(varnel::test::kWaitTimeout,
+                                         [&dlg] { dlg.EndDialog(kStuck); });
     ASSERT_EQ(dlg.DoModal(), IDOK);
 
-    EXPECT_EQ(bRequestAfterClicks, 1);
+    EXPECT_EQ(requestAfterClicks, 1);
     EXPECT_EQ(filesAfterClicks, std::set<std::string>{}) << "a click wrote without a frame";
     EXPECT_EQ(printed, Readout(probe, depth));
     EXPECT_EQ(dlg.m_bSaveRequested, 0);
@@ -492,13 +484,14 @@ TEST_F(FrameHandlerTest, FilesShowTheFrameThatTookTheRequestThoughTheNextReusesI
     // Large enough that the writer is still at the first file when the next
     // frames have been converted into the same memory.
     const cv::Size size(1280, 720);
-    const cv::Mat depth = RandomImage(size, CV_16UC1, 23);
-    const cv::Mat yuv = RandomImage(size, CV_8UC2, 24);
+    const cv::Mat depth = varnel::test::RandomImage(size, CV_16UC1, 23);
+    const cv::Mat yuv = varnel::test::RandomImage(size, CV_8UC2, 24);
     TestFrame frame, next;
     frame.Depth(depth).Colour(yuv);
-    next.Depth(RandomImage(size, CV_16UC1, 25)).Colour(RandomImage(size, CV_8UC2, 26));
+    next.Depth(varnel::test::RandomImage(size, CV_16UC1, 25))
+        .Colour(varnel::test::RandomImage(size, CV_8UC2, 26));
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(frame);
     EXPECT_EQ(g_pendingSaves, 0);
     Serve(next);
@@ -509,13 +502,13 @@ TEST_F(FrameHandlerTest, FilesShowTheFrameThatTookTheRequestThoughTheNextReusesI
 }
 
 TEST_F(FrameHandlerTest, PendingKindsAreWrittenLaterUnderTheirRequestsName) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 13);
-    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 14);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 13);
+    const cv::Mat yuv = varnel::test::RandomImage(kColourSize, CV_8UC2, 14);
     TestFrame empty, depthOnly, colourOnly;
     depthOnly.Depth(depth);
     colourOnly.Colour(yuv);
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(empty);
     SetClock(kSecondTime);
     Serve(depthOnly);
@@ -529,19 +522,19 @@ TEST_F(FrameHandlerTest, PendingKindsAreWrittenLaterUnderTheirRequestsName) {
 }
 
 TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 15);
-    const cv::Mat yuv = RandomImage(kColourSize, CV_8UC2, 16);
-    const cv::Mat laterDepth = RandomImage(kDepthSize, CV_16UC1, 17);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 15);
+    const cv::Mat yuv = varnel::test::RandomImage(kColourSize, CV_8UC2, 16);
+    const cv::Mat laterDepth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 17);
     TestFrame depthOnly, colourOnly, laterDepthOnly;
     depthOnly.Depth(depth);
     colourOnly.Colour(yuv);
     laterDepthOnly.Depth(laterDepth);
 
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(depthOnly);
     EXPECT_EQ(g_pendingSaves, kSaveColour);
     SetClock(kSecondTime);
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     Serve(colourOnly);
     EXPECT_EQ(g_pendingSaves, kSaveDepth);
     Serve(laterDepthOnly);
@@ -552,7 +545,7 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
     EXPECT_TRUE(FileHolds(kSecondName + "-dep.png", ReferenceDepthPicture(laterDepth, {0, 0})));
 
     // A request in the same second replaces the files of the last one.
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     TestFrame both;
     both.Depth(depth).Colour(yuv);
     Serve(both);
@@ -561,7 +554,7 @@ TEST_F(FrameHandlerTest, NewRequestWhileAKindIsPendingRenamesBothKinds) {
 }
 
 TEST_F(FrameHandlerTest, LeftClickMovesTheProbePointWhateverElseIsHeld) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 18);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 18);
     TestFrame frame;
     frame.Depth(depth);
     ShowForClicks(frame);
@@ -593,7 +586,7 @@ TEST_F(FrameHandlerTest, LeftClickMovesTheProbePointWhateverElseIsHeld) {
 }
 
 TEST_F(FrameHandlerTest, OtherMouseEventsLeaveTheProbePoint) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 19);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 19);
     TestFrame frame;
     frame.Depth(depth);
     ShowForClicks(frame);
@@ -617,15 +610,15 @@ TEST_F(FrameHandlerTest, OtherMouseEventsLeaveTheProbePoint) {
 
 TEST_F(FrameHandlerTest, ProbeOutsideASmallerImageReadsMinusOne) {
     TestFrame large;
-    large.Depth(RandomImage(kDepthSize, CV_16UC1, 20));
+    large.Depth(varnel::test::RandomImage(kDepthSize, CV_16UC1, 20));
     ShowForClicks(large);
     const cv::Point probe(105, 45);
     ClickDepth(probe);
 
-    const cv::Mat small = RandomImage(cv::Size(100, 80), CV_16UC1, 21);
+    const cv::Mat small = varnel::test::RandomImage(cv::Size(100, 80), CV_16UC1, 21);
     TestFrame frame;
     frame.Depth(small);
-    m_bSaveRequested = 1;
+    m_saveRequested = 1;
     EXPECT_EQ(Serve(frame), Readout(probe, -1));
     // The ring is drawn where the point is, clipped at the picture's edge.
     const cv::Mat expected = ReferenceDepthPicture(small, probe);
@@ -634,7 +627,7 @@ TEST_F(FrameHandlerTest, ProbeOutsideASmallerImageReadsMinusOne) {
 }
 
 TEST_F(FrameHandlerTest, ClosedDepthWindowComesBackAndStillTakesClicks) {
-    const cv::Mat depth = RandomImage(kDepthSize, CV_16UC1, 22);
+    const cv::Mat depth = varnel::test::RandomImage(kDepthSize, CV_16UC1, 22);
     TestFrame frame;
     frame.Depth(depth);
     ShowForClicks(frame);

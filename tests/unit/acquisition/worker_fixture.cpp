@@ -11,17 +11,14 @@
 namespace {
 
 using varnel::test::After;
+using varnel::test::kWaitTimeout;
 using varnel::test::PollUntil;
 
-constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 
 } // namespace
 
 void WorkerTest::SetUp() {
-    m_logPath = std::filesystem::temp_directory_path() /
-                ("varnel-calls-" + std::to_string(getpid()) + ".log");
-    std::filesystem::remove(m_logPath);
     setenv("MV3D_SIM_LOG", m_logPath.c_str(), 1);
     unsetenv("MV3D_SIM");
     testing::internal::CaptureStdout();
@@ -39,22 +36,21 @@ void WorkerTest::TearDown() {
     }
     unsetenv("MV3D_SIM");
     unsetenv("MV3D_SIM_LOG");
-    std::filesystem::remove(m_logPath);
 }
 
 void WorkerTest::Configure(const std::string& sim) {
     setenv("MV3D_SIM", sim.c_str(), 1);
 }
 
-void WorkerTest::Start(int bRunning) {
-    m_bRunning = bRunning;
+void WorkerTest::Start(int running) {
+    m_bRunning = running;
     // No window: frames sent to a null window are dropped by the message layer.
     m_worker = std::thread([this] { RunAcquisition(nullptr, m_bRunning, m_nExitCount); });
 }
 
 void WorkerTest::StopAndJoin() {
     m_bRunning = 0;
-    PollUntil([this] { return m_nExitCount.load() != 0; }, After(kDeadline), kPollInterval);
+    PollUntil([this] { return m_nExitCount.load() != 0; }, After(kWaitTimeout), kPollInterval);
     ASSERT_EQ(m_nExitCount.load(), 1) << "the worker did not report its exit";
     m_worker.join();
 }
@@ -67,7 +63,7 @@ void WorkerTest::WaitForCalls(const std::string& prefix, std::size_t n) {
                        return line.starts_with(prefix);
                    })) >= n;
     };
-    if (PollUntil(seen, After(kDeadline), kPollInterval)) {
+    if (PollUntil(seen, After(kWaitTimeout), kPollInterval)) {
         return;
     }
     FAIL() << "fewer than " << n << " calls starting with \"" << prefix << "\"";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "acquisition_worker.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ protected:
     // Configures the simulated camera for the next run.
     void Configure(const std::string& sim);
 
-    // Starts the worker on its own thread with the running flag set to bRunning.
-    void Start(int bRunning);
+    // Starts the worker on its own thread with the running flag set to running.
+    void Start(int running);
     // Clears the running flag and waits (bounded) for the worker's exit report.
     void StopAndJoin();
     // Waits (bounded) until at least n lines of the call log start with prefix.
@@ -38,7 +39,8 @@ protected:
     std::atomic<int> m_nExitCount{0};
 
 private:
-    std::filesystem::path m_logPath;
+    varnel::test::ScratchFolder m_folder{"varnel-calls"};
+    std::filesystem::path m_logPath = m_folder.Path() / "calls.log";
     std::thread m_worker;
     std::string m_console;
     bool m_capturing = false;

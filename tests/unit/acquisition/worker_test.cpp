@@ -23,10 +23,10 @@ class WorkerFailureTest : public WorkerTest, public testing::WithParamInterface<
 // fetch; a refused fetch, with the stream running.
 TEST_P(WorkerFailureTest, ReportsReleasesAndExits) {
     const CallFailure& row = GetParam();
-    const bool bStreams = row.when == RefusedWhen::Streaming;
+    const bool streams = row.when == RefusedWhen::Streaming;
     Configure(row.Sim());
-    Start(bStreams ? 1 : 0);
-    if (bStreams) {
+    Start(streams ? 1 : 0);
+    if (streams) {
         WaitForCalls("FetchFrame", 3);
     }
     StopAndJoin();

@@ -21,7 +21,7 @@ namespace {
 struct Kernel {
     const char* name;
     std::function<void(const cv::Mat&, cv::Mat&)> run;
-    bool bNeedsAvx2;
+    bool needsAvx2;
 };
 
 // The entry point, and each kernel directly with each of its store policies.
@@ -41,7 +41,7 @@ void PrintTo(const Kernel& kernel, std::ostream* os) {
 class FalseColourTest : public testing::TestWithParam<Kernel> {
 protected:
     void SetUp() override {
-        if (GetParam().bNeedsAvx2 && !HasAvx2()) {
+        if (GetParam().needsAvx2 && !HasAvx2()) {
             GTEST_SKIP() << "this processor has no AVX2";
         }
     }

@@ -3,6 +3,7 @@
 #include "frames/frame_record.h"
 #include "presentation/frame_handler.h"
 
+#include "captured_stdout.h"
 #include "guarded_frame_record.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,11 @@ TEST(FrameRecordTest, HandlerReadsNothingBeyondTheTenthEntry) {
     for (Mv3dImageEntry& entry : frame.images) {
         entry = Entry(MV3D_IMAGE_POINT_CLOUD, 1, 1, pixels);
     }
-    BYTE bSaveRequested = 0;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), bSaveRequested), 0);
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    BYTE saveRequested = 0;
+    EXPECT_EQ(varnel::test::PrintedBy([&] {
+                  EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), saveRequested), 0);
+              }),
+              "");
 }
 
 TEST(FrameRecordTest, WrapsEachServedTypeOverItsPixelsWithoutCopy) {

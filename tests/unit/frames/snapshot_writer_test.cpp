@@ -112,12 +112,12 @@ private:
 
 struct SFailure {
     std::string path;
-    int nError;
+    int error;
     bool operator==(const SFailure&) const = default;
 };
 
 void PrintTo(const SFailure& f, std::ostream* out) {
-    *out << f.path << ": " << f.nError;
+    *out << f.path << ": " << f.error;
 }
 
 class SnapshotWriterTest : public testing::Test {
@@ -126,14 +126,14 @@ protected:
     std::string Missing(const std::string& name) const {
         return (m_folder.Path() / "missing" / name).string();
     }
-    CSnapshotWriter::ErrorHandler Recorder(Gate* pGate = nullptr) {
-        return [this, pGate](const std::string& path, int nError) {
+    CSnapshotWriter::ErrorHandler Recorder(Gate* gate = nullptr) {
+        return [this, gate](const std::string& path, int error) {
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
-                m_failures.push_back({path, nError});
+                m_failures.push_back({path, error});
             }
-            if (pGate != nullptr) {
-                pGate->Wait();
+            if (gate != nullptr) {
+                gate->Wait();
             }
         };
     }
@@ -223,13 +223,13 @@ TEST_F(SnapshotWriterTest, AFullWriterRefusesOrWaitsAndADrainIsBounded) {
     EXPECT_EQ(writer.PendingPaths(),
               (std::vector<std::string>{Missing("held.png"), In("1.png"), In("2.png")}));
 
-    std::atomic<bool> bEnqueued{false};
+    std::atomic<bool> enqueued{false};
     std::thread waiting([&] {
         writer.Enqueue(In("3.png"), Noise({8, 8}, 4));
-        bEnqueued = true;
+        enqueued = true;
     });
     std::this_thread::sleep_for(50ms); // gives a wrong Enqueue the time to pass
-    EXPECT_FALSE(bEnqueued.load()) << "Enqueue did not wait for room";
+    EXPECT_FALSE(enqueued.load()) << "Enqueue did not wait for room";
     gate.Open();
     waiting.join();
     ASSERT_TRUE(writer.Drain(kBound));

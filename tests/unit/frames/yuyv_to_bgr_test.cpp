@@ -23,7 +23,7 @@ namespace {
 struct Conversion {
     const char* name;
     std::function<void(const cv::Mat&, cv::Mat&)> run;
-    bool bNeedsAvx2;
+    bool needsAvx2;
 };
 
 const Conversion kConversions[] = {
@@ -38,7 +38,7 @@ void PrintTo(const Conversion& conversion, std::ostream* os) {
 class YuyvToBgrTest : public testing::TestWithParam<Conversion> {
 protected:
     void SetUp() override {
-        if (GetParam().bNeedsAvx2 && !HasAvx2()) {
+        if (GetParam().needsAvx2 && !HasAvx2()) {
             GTEST_SKIP() << "this processor has no AVX2";
         }
     }

@@ -4,6 +4,7 @@
 #include "mv3d_rgbd.h"
 
 #include "call_log.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,6 @@ protected:
     void SetUp() override {
         unsetenv("MV3D_SIM");
         unsetenv("MV3D_SIM_LOG");
-        // One folder, not nested: a parameterised test's name holds a '/'.
-        m_dir = std::filesystem::temp_directory_path() /
-                ("mv3d-test-" + std::to_string(::getpid()) + "-" +
-                 TestName(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
     }
     void TearDown() override {
         if (m_handle) {
@@ -63,7 +58,6 @@ protected:
         MV3D_RGBD_Release(); // refused when already down, which is fine here
         unsetenv("MV3D_SIM");
         unsetenv("MV3D_SIM_LOG");
-        std::filesystem::remove_all(m_dir);
     }
 
     static void Configure(const std::string& sim) { setenv("MV3D_SIM", sim.c_str(), 1); }
@@ -93,7 +87,8 @@ protected:
 
     Mv3dHandle m_handle = nullptr;
     Mv3dFrameRecord m_frame{};
-    std::filesystem::path m_dir;
+    varnel::test::ScratchFolder m_folder{"mv3d-test"};
+    std::filesystem::path m_dir = m_folder.Path();
 };
 
 } // namespace mv3d_test

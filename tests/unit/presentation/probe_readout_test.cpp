@@ -2,6 +2,8 @@
 // point outside the image without reading outside it.
 #include "presentation/probe_readout.h"
 
+#include "captured_stdout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,10 +13,7 @@
 namespace {
 
 std::string CapturedReadout(const cv::Mat& depth16, cv::Point probe) {
-    testing::internal::CaptureStdout();
-    PrintProbeReadout(depth16, probe);
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return varnel::test::PrintedBy([&] { PrintProbeReadout(depth16, probe); });
 }
 
 TEST(ProbeReadoutTest, PrintsTheValueAtRowYColumnX) {

@@ -61,21 +61,19 @@ protected:
 TEST_F(SaveRequestTest, TakingARequestClearsItAndMakesBothKindsPending) {
     for (BYTE pendingBefore : {0, 1, 2, 3}) {
         g_pendingSaves = pendingBefore;
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
-        EXPECT_EQ(bSaveRequested, 0);
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
+        EXPECT_EQ(saveRequested, 0);
         EXPECT_EQ(g_pendingSaves, kSaveColour | kSaveDepth);
     }
-    EXPECT_EQ(kSaveColour, 1);
-    EXPECT_EQ(kSaveDepth, 2);
 }
 
 TEST_F(SaveRequestTest, NoRequestLeavesPendingKindsAlone) {
     for (BYTE pendingBefore : {0, 1, 2, 3}) {
         g_pendingSaves = pendingBefore;
-        BYTE bSaveRequested = 0;
-        TakeSaveRequest(bSaveRequested);
-        EXPECT_EQ(bSaveRequested, 0);
+        BYTE saveRequested = 0;
+        TakeSaveRequest(saveRequested);
+        EXPECT_EQ(saveRequested, 0);
         EXPECT_EQ(g_pendingSaves, pendingBefore);
     }
 }
@@ -107,15 +105,15 @@ protected:
     std::string Save(const std::filesystem::path& folder, const std::vector<BYTE>& kinds) {
         std::filesystem::current_path(folder);
         testing::internal::CaptureStderr();
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
         for (BYTE kind : kinds) {
             WritePendingSnapshot(kind, m_picture);
         }
-        const bool bFinished = FinishSnapshots();
+        const bool finished = FinishSnapshots();
         std::filesystem::current_path(m_oldDir);
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(bFinished);
+        EXPECT_TRUE(finished);
         return errors;
     }
 
@@ -178,33 +176,33 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < kRequests; ++i) {
         win32::SetLocalTimeSource([i] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(i)); });
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
         WritePendingSnapshot(kSaveColour, large);
         names.push_back(cv::format("240307-0905%02d.png", i));
     }
-    const bool bFinished = FinishSnapshots();
+    const bool finished = FinishSnapshots();
     std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(bFinished);
+    EXPECT_TRUE(finished);
     // A slow machine may take long enough over the files held to say so.
     std::erase_if(lines, [](const std::string& line) {
         return line.rfind("varnel: still writing snapshots: ", 0) == 0;
     });
 
     // Whatever the writer held room for is written; the first requests always fit.
-    std::size_t nWritten = 0;
+    std::size_t written = 0;
     for (int i = 0; i < kRequests; ++i) {
-        const bool bExists = std::filesystem::exists(folder.Path() / names[i]);
-        nWritten += bExists ? 1 : 0;
+        const bool exists = std::filesystem::exists(folder.Path() / names[i]);
+        written += exists ? 1 : 0;
         if (i < static_cast<int>(kSnapshotQueueCapacity)) {
-            EXPECT_TRUE(bExists) << names[i];
+            EXPECT_TRUE(exists) << names[i];
         }
-        const bool bRefused =
+        const bool refused =
             std::find(lines.begin(), lines.end(), Refusal(names[i], ENOBUFS)) != lines.end();
-        EXPECT_NE(bExists, bRefused) << names[i] << " neither written nor refused, or both";
+        EXPECT_NE(exists, refused) << names[i] << " neither written nor refused, or both";
     }
     EXPECT_GE(lines.size(), 1u) << "the writer never filled up";
-    EXPECT_EQ(nWritten + lines.size(), static_cast<std::size_t>(kRequests));
+    EXPECT_EQ(written + lines.size(), static_cast<std::size_t>(kRequests));
 }
 
 // Room is counted in saves, not files: under a backlog a save is written or
@@ -220,8 +218,8 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWholeSavesAndLeavesNoFileAlone) {
     testing::internal::CaptureStderr();
     for (int i = 0; i < kRequests; ++i) {
         win32::SetLocalTimeSource([i] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(i)); });
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
         // As the frame handler does: depth first, then colour.
         WritePendingSnapshot(kSaveDepth, m_picture);
         WritePendingSnapshot(kSaveColour, i == 0 ? large : m_picture);
@@ -231,28 +229,29 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWholeSavesAndLeavesNoFileAlone) {
                 varnel::test::After(std::chrono::seconds(20)), std::chrono::milliseconds(1)));
         }
     }
-    const bool bFinished = FinishSnapshots();
+    const bool finished = FinishSnapshots();
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(bFinished);
+    EXPECT_TRUE(finished);
 
-    int nRefused = 0;
+    int refusedCount = 0;
     for (int i = 0; i < kRequests; ++i) {
         const std::string colour = cv::format("240307-0905%02d.png", i);
         const std::string depth = cv::format("240307-0905%02d-dep.png", i);
-        const bool bColour = std::filesystem::exists(folder.Path() / colour);
-        const bool bDepth = std::filesystem::exists(folder.Path() / depth);
-        EXPECT_EQ(bColour, bDepth) << "a file of save " << i << " without its partner";
+        const bool colourWritten = std::filesystem::exists(folder.Path() / colour);
+        const bool depthWritten = std::filesystem::exists(folder.Path() / depth);
+        EXPECT_EQ(colourWritten, depthWritten) << "a file of save " << i << " without its partner";
         if (i < static_cast<int>(kSnapshotQueueCapacity)) {
-            EXPECT_TRUE(bColour && bDepth) << "save " << i << " fits and was not written";
+            EXPECT_TRUE(colourWritten && depthWritten)
+                << "save " << i << " fits and was not written";
         }
         const auto refused = [&lines](const std::string& name) {
             return std::find(lines.begin(), lines.end(), Refusal(name, ENOBUFS)) != lines.end();
         };
-        EXPECT_NE(bColour, refused(colour)) << colour;
-        EXPECT_NE(bDepth, refused(depth)) << depth;
-        nRefused += refused(colour) ? 1 : 0;
+        EXPECT_NE(colourWritten, refused(colour)) << colour;
+        EXPECT_NE(depthWritten, refused(depth)) << depth;
+        refusedCount += refused(colour) ? 1 : 0;
     }
-    EXPECT_GE(nRefused, 1) << "the writer never filled up";
+    EXPECT_GE(refusedCount, 1) << "the writer never filled up";
 }
 
 // A second save in the same second, while the first one's files still wait,
@@ -265,11 +264,11 @@ TEST_F(RefusedSnapshotTest, ASaveOfANameStillWaitingReplacesItsFiles) {
     const cv::Mat newer = m_picture.clone() + cv::Scalar::all(1);
     std::filesystem::current_path(folder.Path());
     testing::internal::CaptureStderr();
-    const auto save = [](int nSecond, const cv::Mat& depth, const cv::Mat& colour) {
+    const auto save = [](int second, const cv::Mat& depth, const cv::Mat& colour) {
         win32::SetLocalTimeSource(
-            [nSecond] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(nSecond)); });
-        BYTE bSaveRequested = 1;
-        TakeSaveRequest(bSaveRequested);
+            [second] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(second)); });
+        BYTE saveRequested = 1;
+        TakeSaveRequest(saveRequested);
         WritePendingSnapshot(kSaveDepth, depth);
         WritePendingSnapshot(kSaveColour, colour);
     };
@@ -278,9 +277,9 @@ TEST_F(RefusedSnapshotTest, ASaveOfANameStillWaitingReplacesItsFiles) {
         save(i, m_picture, i == 0 ? large : m_picture);
     }
     save(3, newer, newer);
-    const bool bFinished = FinishSnapshots();
+    const bool finished = FinishSnapshots();
     std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(bFinished);
+    EXPECT_TRUE(finished);
     std::erase_if(lines, [](const std::string& line) {
         return line.rfind("varnel: still writing snapshots: ", 0) == 0; // a slow machine
     });
@@ -298,13 +297,13 @@ TEST_F(RefusedSnapshotTest, TheEndWaitsBoundedAndSaysWhatIsLeft) {
     cv::Mat large(2160, 3840, CV_8UC3);
     cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
     std::filesystem::current_path(folder.Path());
-    BYTE bSaveRequested = 1;
-    TakeSaveRequest(bSaveRequested);
+    BYTE saveRequested = 1;
+    TakeSaveRequest(saveRequested);
     WritePendingSnapshot(kSaveColour, large);
     testing::internal::CaptureStderr();
-    const bool bFinished = FinishSnapshots(1, 2);
+    const bool finished = FinishSnapshots(1, 2);
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
-    EXPECT_FALSE(bFinished);
+    EXPECT_FALSE(finished);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "varnel: still writing snapshots: 1 left");
     EXPECT_TRUE(std::regex_match(

@@ -5,6 +5,7 @@
 #include "writer_queue.h"
 
 #include "bounded_wait.h"
+#include "test_folders.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -27,14 +28,9 @@ namespace fs = std::filesystem;
 class WriterQueueTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("varnel-writer-queue-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
         fs::create_directories(m_dir / "rgb");
         fs::create_directories(m_dir / "depth");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     static cv::Mat Depth(int variant) {
         cv::Mat depth(48, 64, CV_16UC1);
@@ -62,7 +58,8 @@ protected:
         return n;
     }
 
-    fs::path m_dir;
+    test::ScratchFolder m_folder{"varnel-writer-queue"};
+    fs::path m_dir = m_folder.Path();
 };
 
 constexpr MicrosSinceEpoch kT0 = 1713465600000000;

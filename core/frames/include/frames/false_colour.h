@@ -25,7 +25,6 @@ void FalseColourAvx2(const cv::Mat& depth16, cv::Mat& bgr, FalseColourStores sto
 bool HasAvx2();
 
 // The stores FalseColour has the AVX2 kernel use for a picture of that many
-// bytes: plain while it fits its share of the last-level cache, streaming from
-// FalseColourStreamingBytes() on.
+// bytes: plain while it fits its share of the last-level cache, streaming
+// beyond.
 FalseColourStores FalseColourStoresFor(std::size_t nPictureBytes);
-std::size_t FalseColourStreamingBytes();

@@ -37,7 +37,6 @@ public:
     LPCTSTR m_pszAppName;
     LPCTSTR m_pszRegistryKey = nullptr;
     LPCTSTR m_pszProfileName = nullptr;
-    DWORD m_dwRestartManagerSupportFlags = 0;
 
     DECLARE_MESSAGE_MAP()
 

@@ -68,6 +68,11 @@ protected:                                                                      
          return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(target)->OnQueryDragIcon());     \
      }},
 
+#define ON_WM_INITDIALOG()                                                                         \
+    {WM_INITDIALOG, 0, 0, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {                   \
+         return static_cast<ThisClass*>(target)->OnInitDialog();                                   \
+     }},
+
 #define ON_WM_CLOSE()                                                                              \
     {WM_CLOSE, 0, 0, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {                        \
          static_cast<ThisClass*>(target)->OnClose();                                               \

@@ -33,7 +33,6 @@ public:
     // no other thread uses this object, before the window's first message.
     HWND m_hWnd = nullptr;
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL IsIconic() const;
     void GetClientRect(LPRECT lpRect) const;

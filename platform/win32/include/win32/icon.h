@@ -11,8 +11,7 @@
 
 namespace win32 {
 
-// Null for an image that is null or data that is not a readable image.
-HICON CreateIconFromImage(const QImage& image);
+// Null for data that is not a readable image.
 HICON CreateIconFromImageData(std::span<const unsigned char> data);
 
 // The icon's image at its own size; a null image for an unknown handle.

@@ -6,8 +6,6 @@ using WCHAR = wchar_t;
 using TCHAR = wchar_t;
 using LPCWSTR = const wchar_t*;
 using LPCTSTR = const wchar_t*;
-using LPTSTR = wchar_t*;
 
 #define VARNEL_WIDE_LITERAL(x) L##x
 #define _T(x) VARNEL_WIDE_LITERAL(x)
-#define TEXT(x) VARNEL_WIDE_LITERAL(x)
