@@ -89,7 +89,7 @@ void WriterQueue::Finish() {
     }
     // Half a frame would pair the wrong pictures in a replay.
     std::error_code ignored;
-    const auto removeHalf = [&](const QueuedFrame& frame) {
+    const auto removeHalf = [&](const QueuedFrame& frame) VARNEL_REQUIRES(m_mutex) {
         const bool depthFailed = m_failedPaths.contains(frame.depthPath);
         const bool colourFailed = m_failedPaths.contains(frame.colourPath);
         if (depthFailed && !frame.colourPath.empty()) {
