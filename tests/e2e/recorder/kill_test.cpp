@@ -19,10 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RecorderKilled, TheIndexListsTheWholeFramesAndTheReplayStreamsThem) {
-    std::random_device seeder;
-    const unsigned seed = seeder();
-    RecordProperty("seed", static_cast<int>(seed & 0x7fffffff));
-    std::mt19937 random(seed);
+    // A new draw each run; the trace names it, so that a failing run can be repeated.
+    std::random_device device;
+    const unsigned draw = device();
+    RecordProperty("draw", static_cast<int>(draw & 0x7fffffff));
+    std::mt19937 random(draw);
     // From the first frame's lines to well into the recording, at the
     // camera's full rate, so that several frames are being written.
     std::uniform_int_distribution<int> delayMs(0, 1500);
@@ -30,7 +31,7 @@ TEST(RecorderKilled, TheIndexListsTheWholeFramesAndTheReplayStreamsThem) {
     for (int round = 0; round < 6; ++round) {
         const int delay = delayMs(random);
         SCOPED_TRACE("round " + std::to_string(round) + ", killed " + std::to_string(delay) +
-                     " ms after the first frame (seed " + std::to_string(seed) + ")");
+                     " ms after the first frame (draw " + std::to_string(draw) + ")");
         test::ScratchFolder scratch("varnel-record-killed");
         const auto dir = scratch.Path() / "take";
         RecorderProcess recorder(
