@@ -11,14 +11,17 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace varnel::record {
 namespace {
@@ -97,13 +100,18 @@ TEST_F(WriterQueueTest, WritesWholeFramesInTheOrderHandedOver) {
 // The fetch thread only copies: the colour reaches the write function as
 // B, G, R, made on a writer thread, byte for byte the image library's.
 TEST_F(WriterQueueTest, ColourIsConvertedOnTheWriterThreads) {
+    struct Converted {
+        std::string path;
+        std::thread::id thread;
+        cv::Mat picture;
+    };
     std::mutex mutex;
-    std::vector<std::pair<std::thread::id, cv::Mat>> colours;
+    std::vector<Converted> colours;
     {
         WriterQueue queue(m_dir, 2, 4, [&](const std::string& path, const cv::Mat& picture) {
             if (fs::path(path).parent_path().filename() == "rgb") {
                 std::lock_guard lock(mutex);
-                colours.emplace_back(std::this_thread::get_id(), picture.clone());
+                colours.push_back({path, std::this_thread::get_id(), picture.clone()});
             }
             return 0;
         });
@@ -112,12 +120,15 @@ TEST_F(WriterQueueTest, ColourIsConvertedOnTheWriterThreads) {
         queue.Finish();
     }
     ASSERT_EQ(colours.size(), 2u);
+    // Two writers may finish in either order; the names are in time order.
+    std::sort(colours.begin(), colours.end(),
+              [](const Converted& a, const Converted& b) { return a.path < b.path; });
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        EXPECT_NE(colours[i].first, std::this_thread::get_id()) << "converted by the caller";
+        EXPECT_NE(colours[i].thread, std::this_thread::get_id()) << "converted by the caller";
         cv::Mat bgr;
         cv::cvtColor(Yuyv(static_cast<int>(i)), bgr, cv::COLOR_YUV2BGR_YUY2);
-        ASSERT_EQ(colours[i].second.type(), CV_8UC3);
-        EXPECT_EQ(cv::norm(colours[i].second, bgr, cv::NORM_INF), 0) << i;
+        ASSERT_EQ(colours[i].picture.type(), CV_8UC3);
+        EXPECT_EQ(cv::norm(colours[i].picture, bgr, cv::NORM_INF), 0) << colours[i].path;
     }
 }
 
