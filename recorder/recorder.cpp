@@ -28,6 +28,13 @@ void Say(const std::string& line) {
     std::fprintf(stderr, "varnel-record: %s\n", line.c_str());
 }
 
+// Closes what OpenPlainLineEnds made; stderr itself stays open.
+void ClosePlainLineEnds(std::FILE* stream) {
+    if (stream != stderr) {
+        std::fclose(stream);
+    }
+}
+
 std::string TextField(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
 }
@@ -114,11 +121,7 @@ int RunRecorder(const std::vector<std::string>& args,
 
     // The session prints the viewer's lines, whose camera list ends in "\r\n".
     const std::unique_ptr<std::FILE, void (*)(std::FILE*)> lines(OpenPlainLineEnds(stderr),
-                                                                 [](std::FILE* stream) {
-                                                                     if (stream != stderr) {
-                                                                         std::fclose(stream);
-                                                                     }
-                                                                 });
+                                                                 ClosePlainLineEnds);
     CCameraSession camera(lines.get());
     if (!camera.Open()) {
         return 1;
