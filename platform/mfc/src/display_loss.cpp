@@ -4,6 +4,7 @@
 // thread before Qt's exit(1).
 #include "mfc/display.h"
 
+#include "step_list.h"
 #include "toolkit_start.h"
 
 #include "mfc/app.h"
@@ -56,11 +57,6 @@ struct HeldMessages {
     std::vector<HeldMessage> messages VARNEL_GUARDED_BY(mutex);
 };
 
-struct DisplayLossSteps {
-    varnel::Mutex mutex;
-    std::vector<std::function<void()>> steps VARNEL_GUARDED_BY(mutex);
-};
-
 QtMessageHandler g_previousHandler = nullptr;
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 std::atomic<bool> g_defaultWarningsWanted{true};
@@ -75,8 +71,8 @@ HeldMessages& Held() {
     return held;
 }
 
-DisplayLossSteps& Steps() {
-    static DisplayLossSteps steps;
+StepList& DisplayLossSteps() {
+    static StepList steps;
     return steps;
 }
 
@@ -136,18 +132,6 @@ void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& me
     EndWithLine(problem);
 }
 
-void RunDisplayLossSteps() {
-    DisplayLossSteps& registry = Steps();
-    std::vector<std::function<void()>> steps;
-    {
-        varnel::MutexLock lock(registry.mutex);
-        steps = registry.steps;
-    }
-    for (const std::function<void()>& step : steps) {
-        step();
-    }
-}
-
 [[noreturn]] void EndWithoutDisplay() {
     CWinApp* app = AfxGetApp();
     CWnd* mainWnd = app != nullptr ? app->m_pMainWnd : nullptr;
@@ -170,7 +154,7 @@ void RunDisplayLossSteps() {
     std::fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name,
                  g_displayName.c_str());
     std::fflush(stderr);
-    RunDisplayLossSteps();
+    DisplayLossSteps().Run();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(1);
@@ -227,9 +211,7 @@ int OnXlibConnectionBroke(Display*) {
 } // namespace
 
 void AddDisplayLossStep(std::function<void()> step) {
-    DisplayLossSteps& registry = Steps();
-    varnel::MutexLock lock(registry.mutex);
-    registry.steps.push_back(std::move(step));
+    DisplayLossSteps().Add(std::move(step));
 }
 
 ToolkitFailureGuard::ToolkitFailureGuard() {

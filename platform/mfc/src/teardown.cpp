@@ -2,6 +2,8 @@
 // steps, all while the QApplication still exists.
 #include "teardown.h"
 
+#include "step_list.h"
+
 #include "mfc/app.h"
 #include "mfc/thread.h"
 #include "win32/window.h"
@@ -33,35 +35,16 @@ std::string ThreadName(DWORD tid) {
     return name.empty() ? "?" : name;
 }
 
-struct TeardownSteps {
-    varnel::Mutex mutex;
-    std::vector<std::function<void()>> steps VARNEL_GUARDED_BY(mutex);
-};
-
 // Made on first use: steps are added from static initialisers.
-TeardownSteps& Steps() {
-    static TeardownSteps steps;
+StepList& TeardownSteps() {
+    static StepList steps;
     return steps;
-}
-
-void RunTeardownSteps() {
-    TeardownSteps& registry = Steps();
-    std::vector<std::function<void()>> steps;
-    {
-        varnel::MutexLock lock(registry.mutex);
-        steps = registry.steps;
-    }
-    for (const std::function<void()>& step : steps) {
-        step();
-    }
 }
 
 } // namespace
 
 void AddTeardownStep(std::function<void()> step) {
-    TeardownSteps& registry = Steps();
-    varnel::MutexLock lock(registry.mutex);
-    registry.steps.push_back(std::move(step));
+    TeardownSteps().Add(std::move(step));
 }
 
 namespace detail {
@@ -79,7 +62,7 @@ void EndMainWindow() {
                      static_cast<long long>(bound.count()));
     }
     win32::AcceptCrossThreadSends();
-    RunTeardownSteps();
+    TeardownSteps().Run();
 }
 
 } // namespace detail
