@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace varnel::record_test {
 namespace {
@@ -16,6 +19,16 @@ namespace {
 const std::string kUsage =
     "usage: varnel-record [--frames N | --seconds S] [--depth-scale U] [--force] DIR\n";
 const char* const kSmall = "fps=0;depth=160x120;colour=320x240";
+
+// An earlier recording of three frames in `dir`: the names CheckRecording gives
+// (empty, with a failure, when the recorder did not end cleanly).
+std::vector<std::string> RecordThreeFrames(const std::filesystem::path& dir,
+                                           const std::filesystem::path& workingDir) {
+    const RecorderResult run =
+        RunRecorder({.args = {"--frames", "3", dir.string()}, .sim = kSmall}, workingDir);
+    EXPECT_TRUE(run.status.Clean()) << run.errors;
+    return run.status.Clean() ? CheckRecording(dir) : std::vector<std::string>{};
+}
 
 struct BadLine {
     const char* name;
@@ -88,10 +101,7 @@ TEST(RecorderFolder, AFolderUnderAFileIsRefusedBeforeTheCamera) {
 TEST(RecorderFolder, AnEarlierRecordingIsKeptUnlessForced) {
     test::ScratchFolder scratch("varnel-record-force");
     const auto dir = scratch.Path() / "take";
-    ASSERT_TRUE(
-        RunRecorder({.args = {"--frames", "3", dir.string()}, .sim = kSmall}, scratch.Path())
-            .status.Clean());
-    const std::vector<std::string> first = CheckRecording(dir);
+    const std::vector<std::string> first = RecordThreeFrames(dir, scratch.Path());
     ASSERT_EQ(first.size(), 3u);
 
     const auto log = scratch.Path() / "calls.log";
@@ -117,10 +127,7 @@ TEST(RecorderFolder, AnEarlierRecordingIsKeptUnlessForced) {
 TEST(RecorderFolder, AForcedRecordingThatGetsNoFrameKeepsTheEarlierOne) {
     test::ScratchFolder scratch("varnel-record-force-fails");
     const auto dir = scratch.Path() / "take";
-    ASSERT_TRUE(
-        RunRecorder({.args = {"--frames", "3", dir.string()}, .sim = kSmall}, scratch.Path())
-            .status.Clean());
-    const std::vector<std::string> first = CheckRecording(dir);
+    const std::vector<std::string> first = RecordThreeFrames(dir, scratch.Path());
     ASSERT_EQ(first.size(), 3u);
     std::ifstream description(dir / "description.txt");
     const std::string described(std::istreambuf_iterator<char>(description), {});

@@ -112,6 +112,17 @@ protected:
     void ConfigureReplay(const std::string& extra = "") {
         Configure("fps=0;source=" + m_dir.string() + extra);
     }
+    // The fetched 64x48 frame is the pair WritePair made for `value`: its depth
+    // holds the value, and its colour, decoded the way a viewer decodes Y0 U Y1 V,
+    // comes back as the picture written.
+    void ExpectFrameOf(uint16_t value) {
+        const cv::Mat depth(48, 64, CV_16UC1, m_frame.images[0].data);
+        EXPECT_EQ(cv::countNonZero(depth != value), 0) << "frame " << m_frame.frameNumber;
+        cv::Mat bgr;
+        cv::cvtColor(cv::Mat(48, 64, CV_8UC2, m_frame.images[1].data), bgr, cv::COLOR_YUV2BGR_YUY2);
+        EXPECT_LE(cv::norm(bgr, ColourFor(value, {64, 48}), cv::NORM_INF), 4)
+            << "frame " << m_frame.frameNumber;
+    }
 };
 
 TEST_F(ReplayTest, FramesFollowSortedNamesAndLoop) {
@@ -127,14 +138,7 @@ TEST_F(ReplayTest, FramesFollowSortedNamesAndLoop) {
         EXPECT_EQ(m_frame.images[0].width, 64u);
         EXPECT_EQ(m_frame.images[0].height, 48u);
         EXPECT_EQ(m_frame.images[1].width, 64u);
-        const cv::Mat depth(48, 64, CV_16UC1, m_frame.images[0].data);
-        EXPECT_EQ(cv::countNonZero(depth != value), 0) << "frame " << m_frame.frameNumber;
-
-        // Decoded the way a viewer decodes Y0 U Y1 V, the colour comes back.
-        cv::Mat bgr;
-        cv::cvtColor(cv::Mat(48, 64, CV_8UC2, m_frame.images[1].data), bgr, cv::COLOR_YUV2BGR_YUY2);
-        EXPECT_LE(cv::norm(bgr, ColourFor(value, {64, 48}), cv::NORM_INF), 4)
-            << "frame " << m_frame.frameNumber;
+        ExpectFrameOf(value);
     }
 }
 
@@ -157,12 +161,7 @@ TEST_F(ReplayTest, AssociationsDecideThePairsAndUnlistedFilesAreLeftOut) {
     ASSERT_NO_FATAL_FAILURE(StartFirst());
     for (uint16_t value : {2000, 1000, 3000, 2000}) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 1000), MV3D_OK);
-        const cv::Mat depth(48, 64, CV_16UC1, m_frame.images[0].data);
-        EXPECT_EQ(cv::countNonZero(depth != value), 0) << "frame " << m_frame.frameNumber;
-        cv::Mat bgr;
-        cv::cvtColor(cv::Mat(48, 64, CV_8UC2, m_frame.images[1].data), bgr, cv::COLOR_YUV2BGR_YUY2);
-        EXPECT_LE(cv::norm(bgr, ColourFor(value, {64, 48}), cv::NORM_INF), 4)
-            << "frame " << m_frame.frameNumber;
+        ExpectFrameOf(value);
     }
 }
 
