@@ -4,6 +4,7 @@
 #include "image_windows.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace varnel::e2e {
 namespace {
@@ -56,29 +57,50 @@ TEST(ImageWindows, OnASmallScreenEveryTitleBarStaysWithinReach) {
     const auto dep = session.WaitForImageWindow("dep", After(10s));
     const auto main = session.WaitForImageWindow("main", After(10s));
     ASSERT_TRUE(dep && main) << session.Transcript();
+    // From the top of the stack down, each window's title bar and a point of it that no window
+    // above covers. The window manager puts each new window on top as it maps it and the program
+    // puts the others back above it a moment later: the stack is read once that has happened.
     std::vector<ScreenWindow> windows;
-    for (WindowId w : {*dialog, *dep, *main}) {
-        if (const auto d = Describe(w)) {
-            windows.push_back(*d);
+    std::vector<std::optional<cv::Point>> points;
+    const auto readStack = [&] {
+        windows.clear();
+        points.clear();
+        for (WindowId w : {*dialog, *dep, *main}) {
+            if (const auto d = Describe(w)) {
+                windows.push_back(*d);
+            }
         }
-    }
+        const std::vector<WindowId> stack = StackingOrder();
+        std::sort(windows.begin(), windows.end(),
+                  [&](const ScreenWindow& a, const ScreenWindow& b) {
+                      return std::find(stack.begin(), stack.end(), a.id) >
+                             std::find(stack.begin(), stack.end(), b.id);
+                  });
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            points.push_back(UncoveredTitlePoint(
+                windows[i], std::vector<ScreenWindow>(windows.begin(), windows.begin() + i)));
+        }
+        return windows.size() == 3 && std::all_of(points.begin(), points.end(),
+                                                  [](const auto& p) { return p.has_value(); });
+    };
+    PollUntil(readStack, After(5s), 100ms);
     ASSERT_EQ(windows.size(), 3u);
 
-    // From the top of the stack down: bringing one window forward only reorders the windows
-    // above the next one.
-    std::vector<WindowId> stack = StackingOrder();
-    std::sort(windows.begin(), windows.end(), [&](const ScreenWindow& a, const ScreenWindow& b) {
-        return std::find(stack.begin(), stack.end(), a.id) >
-               std::find(stack.begin(), stack.end(), b.id);
-    });
+    // Bringing one window forward only reorders the windows above the next one.
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const std::vector<ScreenWindow> above(windows.begin(), windows.begin() + i);
-        const auto point = UncoveredTitlePoint(windows[i], above);
         const std::string name = WindowName(windows[i].id);
-        ASSERT_TRUE(point) << "the title bar of \"" << name << "\" is covered";
-        ASSERT_TRUE(ClickScreen(*point));
+        ASSERT_TRUE(points[i]) << "the title bar of \"" << name
+                               << "\" is covered; top down:" << [&] {
+                                      std::ostringstream out;
+                                      for (const ScreenWindow& w : windows) {
+                                          out << "\n  \"" << WindowName(w.id) << "\" " << w.Outer();
+                                      }
+                                      return out.str();
+                                  }();
+        const cv::Point point = *points[i];
+        ASSERT_TRUE(ClickScreen(point));
         EXPECT_TRUE(PollUntil([&] { return ActiveWindow() == windows[i].id; }, After(5s), 50ms))
-            << "a click on the title bar of \"" << name << "\" at " << *point
+            << "a click on the title bar of \"" << name << "\" at " << point
             << " did not bring it forward";
     }
 
