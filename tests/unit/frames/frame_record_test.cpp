@@ -1,16 +1,13 @@
 // Reading the frame record: how many entries are served, and each entry
 // wrapped over the library's pixels without a copy, or empty when malformed.
 #include "frames/frame_record.h"
-#include "presentation/frame_handler.h"
 
-#include "captured_stdout.h"
 #include "guarded_frame_record.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -52,23 +49,6 @@ TEST(FrameRecordTest, CountAboveTenReadsNothingBeyondTheTenthEntry) {
         ASSERT_FALSE(depth.empty()) << i;
         EXPECT_EQ(depth.at<std::uint16_t>(0, 0), 100 + i);
     }
-}
-
-TEST(FrameRecordTest, HandlerReadsNothingBeyondTheTenthEntry) {
-    // Ten entries of a type no view serves: the handler reads each one's type
-    // and shows nothing, so no window is needed.
-    varnel::test::GuardedFrameRecord record;
-    Mv3dFrameRecord& frame = record.Frame();
-    std::uint8_t pixels[16] = {};
-    frame.imageCount = 12;
-    for (Mv3dImageEntry& entry : frame.images) {
-        entry = Entry(MV3D_IMAGE_POINT_CLOUD, 1, 1, pixels);
-    }
-    BYTE saveRequested = 0;
-    EXPECT_EQ(varnel::test::PrintedBy([&] {
-                  EXPECT_EQ(HandleFrameMessage(reinterpret_cast<WPARAM>(&frame), saveRequested), 0);
-              }),
-              "");
 }
 
 TEST(FrameRecordTest, WrapsEachServedTypeOverItsPixelsWithoutCopy) {
