@@ -163,7 +163,18 @@ int main(int argc, char** argv) {
         RoundTrip(connection.get());
         const auto end = std::chrono::steady_clock::now();
         if (i >= 0) {
-            times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+            times.push_back(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+        }
+    }
+    // A put the server refused did no work: its error arrives as an event.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
+        const bool refused = event->response_type == 0;
+        const int code = refused ? reinterpret_cast<xcb_generic_error_t*>(event)->error_code : 0;
+        std::free(event);
+        if (refused) {
+            std::fprintf(stderr, "x_put_floor: the X server refused a put (error %d)\n", code);
+            return 1;
         }
     }
     std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
