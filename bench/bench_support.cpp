@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -42,12 +43,19 @@ cv::Mat MakeYuv(int width, int height) {
     return yuv;
 }
 
-void RunCopyFloor(benchmark::State& state, std::size_t bytes) {
-    const std::vector<unsigned char> from(bytes, 1);
-    std::vector<unsigned char> to(bytes, 0);
+MoveFloor::MoveFloor(std::size_t readBytes, std::size_t writtenBytes)
+    : m_from(readBytes, 1), m_to(std::max(readBytes, writtenBytes), 0) {}
+
+void MoveFloor::Move() {
+    std::memcpy(m_to.data(), m_from.data(), m_from.size());
+    std::memset(m_to.data() + m_from.size(), 7, m_to.size() - m_from.size());
+    benchmark::DoNotOptimize(m_to.data());
+}
+
+void RunMoveFloor(benchmark::State& state, std::size_t readBytes, std::size_t writtenBytes) {
+    MoveFloor floor(readBytes, writtenBytes);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        floor.Move();
         benchmark::ClobberMemory();
     }
 }

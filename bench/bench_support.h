@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -43,9 +44,26 @@ void RunConversion(benchmark::State& state, const cv::Mat& input, Convert conver
     }
 }
 
-// The floor of a conversion that moves `bytes`: a memcpy of that many bytes
-// between kept buffers.
-void RunCopyFloor(benchmark::State& state, std::size_t bytes);
+// The least work of a conversion that reads `readBytes` and writes
+// `writtenBytes` (at least as many) into a kept picture: the input copied into
+// the start of the output by memcpy, the rest of the output filled by memset.
+// The output is the same size as the conversion's: a written byte costs more
+// than a read one once the picture outgrows the core's own cache (its line is
+// read for ownership, then written back), so a plain memcpy of the mean of the
+// two sizes is less work than the same output and no floor.
+class MoveFloor {
+public:
+    MoveFloor(std::size_t readBytes, std::size_t writtenBytes);
+    // One conversion's worth of moves.
+    void Move();
+
+private:
+    std::vector<unsigned char> m_from;
+    std::vector<unsigned char> m_to;
+};
+
+// Times MoveFloor::Move.
+void RunMoveFloor(benchmark::State& state, std::size_t readBytes, std::size_t writtenBytes);
 
 // The window, owned by the interface thread (the one running the Qt event
 // loop), that BM_SendMessageCrossThread sends to.

@@ -1,6 +1,6 @@
-// False colour of one depth image beside its floor, a memcpy that moves the
-// same bytes: 2 read and 3 written per pixel, i.e. 2.5 bytes per pixel copied
-// (read once, written once) between buffers of the same total size.
+// False colour of one depth image beside its floor, the least work that
+// gives a picture of the same size: the depth image's 2 bytes per pixel read
+// and the picture's 3 written (bench::MoveFloor).
 #include "bench_support.h"
 
 #include "frames/false_colour.h"
@@ -52,7 +52,8 @@ void BM_FalseColourStreamingStores(benchmark::State& state) {
 }
 
 void BM_FalseColourFloor(benchmark::State& state) {
-    bench::RunCopyFloor(state, static_cast<std::size_t>(Pixels(state)) * 5 / 2);
+    const auto pixels = static_cast<std::size_t>(Pixels(state));
+    bench::RunMoveFloor(state, pixels * 2, pixels * 3);
     state.SetBytesProcessed(state.iterations() * Pixels(state) * 5);
 }
 

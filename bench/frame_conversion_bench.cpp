@@ -1,7 +1,7 @@
 // The colour conversion, ours beside the image library's at one thread and
-// beside a memcpy of the same bytes; and one frame's conversions without any
-// window or file (the depth view's readout, false colour and marker plus the
-// colour view's conversion) beside a memcpy of the bytes both pictures move.
+// beside the least moves of the same bytes; and one frame's conversions
+// without any window or file (the depth view's readout, false colour and
+// marker plus the colour view's conversion) beside the moves of both pictures.
 // Arguments: /W/H, or /depthW/depthH/colourW/colourH.
 #include "bench_support.h"
 
@@ -13,9 +13,6 @@
 #include "presentation/view_pictures.h"
 
 #include <opencv2/imgproc.hpp>
-
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -51,10 +48,11 @@ void BM_ColourConvert(benchmark::State& state) {
     state.SetLabel(HasAvx2() ? "avx2" : "image library");
 }
 
-// The colour conversion's floor: a memcpy of the same bytes, 2 read and 3
-// written per pixel, i.e. 2.5 bytes per pixel between buffers of that size.
+// The colour conversion's floor: the YUV image's 2 bytes per pixel read and
+// the picture's 3 written (bench::MoveFloor).
 void BM_ColourConvertFloor(benchmark::State& state) {
-    bench::RunCopyFloor(state, static_cast<std::size_t>(state.range(0) * state.range(1)) * 5 / 2);
+    const auto pixels = static_cast<std::size_t>(state.range(0) * state.range(1));
+    bench::RunMoveFloor(state, pixels * 2, pixels * 3);
 }
 
 void BM_FrameConversion(benchmark::State& state) {
@@ -84,22 +82,17 @@ void BM_FrameConversion(benchmark::State& state) {
     g_probePoint = cv::Point(0, 0);
 }
 
-// The floor of one frame's conversions: a memcpy of the bytes each picture
-// moves (2.5 per pixel for each, as in the false colour's and the colour
-// conversion's floors), into kept buffers.
+// The floor of one frame's conversions: each picture's floor as in the false
+// colour's and the colour conversion's (2 bytes per pixel read, 3 written).
 void BM_FrameConversionFloor(benchmark::State& state) {
-    const auto depthBytes = static_cast<std::size_t>(state.range(0) * state.range(1)) * 5 / 2;
-    const auto colourBytes = static_cast<std::size_t>(state.range(2) * state.range(3)) * 5 / 2;
-    const std::vector<unsigned char> depthFrom(depthBytes, 1);
-    std::vector<unsigned char> depthTo(depthBytes, 0);
-    const std::vector<unsigned char> colourFrom(colourBytes, 1);
-    std::vector<unsigned char> colourTo(colourBytes, 0);
+    const auto depthPixels = static_cast<std::size_t>(state.range(0) * state.range(1));
+    const auto colourPixels = static_cast<std::size_t>(state.range(2) * state.range(3));
+    bench::MoveFloor depth(depthPixels * 2, depthPixels * 3);
+    bench::MoveFloor colour(colourPixels * 2, colourPixels * 3);
     const std::int64_t faults = bench::MinorFaults();
     for (auto _ : state) {
-        std::memcpy(depthTo.data(), depthFrom.data(), depthBytes);
-        std::memcpy(colourTo.data(), colourFrom.data(), colourBytes);
-        benchmark::DoNotOptimize(depthTo.data());
-        benchmark::DoNotOptimize(colourTo.data());
+        depth.Move();
+        colour.Move();
         benchmark::ClobberMemory();
     }
     bench::SetFaultCounter(state, faults);
