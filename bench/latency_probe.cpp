@@ -125,8 +125,7 @@ std::int64_t MonotonicUs() {
 }
 
 // The next definition of a call after this library's: the real one.
-template <class Function>
-Function Next(const char* name, const char* library = nullptr) {
+template <class Function> Function Next(const char* name, const char* library = nullptr) {
     void* symbol = dlsym(RTLD_NEXT, name);
     // A library that Qt loaded later, with its plugin, is not among those
     // that RTLD_NEXT searches: look in it by name.
@@ -171,18 +170,16 @@ static_assert(std::is_same_v<cv::String, std::string>);
     next(winname, mat);
 }
 
-extern "C" [[gnu::visibility("default")]] xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t* c, xcb_drawable_t drawable,
-                                               xcb_gcontext_t gc, uint16_t totalWidth,
-                                               uint16_t totalHeight, uint16_t srcX,
-                                               uint16_t srcY, uint16_t srcWidth,
-                                               uint16_t srcHeight, int16_t dstX, int16_t dstY,
-                                               uint8_t depth, uint8_t format, uint8_t sendEvent,
-                                               xcb_shm_seg_t shmseg, uint32_t offset) {
+extern "C" [[gnu::visibility("default")]] xcb_void_cookie_t
+xcb_shm_put_image(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t gc,
+                  uint16_t totalWidth, uint16_t totalHeight, uint16_t srcX, uint16_t srcY,
+                  uint16_t srcWidth, uint16_t srcHeight, int16_t dstX, int16_t dstY, uint8_t depth,
+                  uint8_t format, uint8_t sendEvent, xcb_shm_seg_t shmseg, uint32_t offset) {
     static const auto next =
         Next<decltype(&xcb_shm_put_image)>("xcb_shm_put_image", "libxcb-shm.so.0");
     const xcb_void_cookie_t cookie =
-        next(c, drawable, gc, totalWidth, totalHeight, srcX, srcY, srcWidth, srcHeight, dstX,
-             dstY, depth, format, sendEvent, shmseg, offset);
+        next(c, drawable, gc, totalWidth, totalHeight, srcX, srcY, srcWidth, srcHeight, dstX, dstY,
+             depth, format, sendEvent, shmseg, offset);
     // Only a put of the whole window hands its picture over; a part of it is an expose.
     if (srcX == 0 && srcY == 0 && srcWidth == totalWidth && srcHeight == totalHeight) {
         const std::int64_t now = MonotonicUs();
