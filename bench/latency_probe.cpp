@@ -46,7 +46,7 @@ namespace {
 
 using varnel::bench::PicturePairing;
 
-// Room for about 15000 lines: four minutes of two pictures at 30 fps.
+// Room for some 30000 lines of about 30 bytes: minutes of two pictures at 30 fps.
 constexpr std::size_t kLogBytes = std::size_t{1} << 20;
 // The longest line: a short window name and three 20-digit numbers.
 constexpr std::size_t kLineRoom = 128;
