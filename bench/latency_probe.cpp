@@ -3,29 +3,33 @@
 // each picture handed to the X server, how long after the camera published its
 // frame that was.
 //
-// It stands in front of three calls and forwards each to the real one: the
+// It stands in front of four calls and forwards each to the real one: the
 // camera library's fetch (the frame's number and stamp), the image library's
-// imshow (a window given a picture, with its size) and the X connection's
+// imshow (a window given a picture, with its size), the X connection's
 // shared-memory put, which Qt's backing store issues for each repaint of a
-// window and follows at once with a flush. PicturePairing decides which puts
-// count and for which frame. The work added to the frame path is a clock read
-// at a put and a line written into memory, the same in both processes: the
-// lines go into a file mapped in memory, so that they reach the file even when
-// the process is killed, and no call of the system is made for them.
+// window, and the flush that follows it and sends the request to the X server.
+// PicturePairing decides which puts count and for which frame; a counted put
+// is timed when its connection has been flushed (the thread may lose its core
+// between the two). The work added to the frame path is a clock read at a put
+// and at its flush and a line written into memory, the same in both processes:
+// the lines go into a file mapped in memory, so that they reach the file even
+// when the process is killed, and no call of the system is made for them.
 //
 // VARNEL_LATENCY_LOG names the file; each line is
 //   WINDOW FRAME AGE_US PUT_US
-// (the window's name, the camera's frame number, the put's time minus the
-// frame's stamp, and the put's time, CLOCK_MONOTONIC microseconds), and the
-// lines end at the first zero byte. The camera stamps its frames on
-// CLOCK_MONOTONIC at publish, so a frame's age is the put's time minus its stamp.
+// (the window's name, the camera's frame number, the flush's time minus the
+// frame's stamp, and the time of the put, CLOCK_MONOTONIC microseconds), and
+// the lines end at the first zero byte. The camera stamps its frames on
+// CLOCK_MONOTONIC at publish, so a frame's age is the time minus its stamp.
 #include "latency_pairing.h"
 #include "mv3d_rgbd.h"
 
 #include <opencv2/highgui.hpp>
 #include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -35,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <dlfcn.h>
@@ -69,19 +74,20 @@ public:
         std::memset(m_begin, 0, kLogBytes);
     }
 
-    void Append(const PicturePairing::Handed& handed, std::int64_t nowUs) {
-        if (m_used + kLineRoom > kLogBytes || handed.window.size() > kLineRoom / 2) {
+    void Append(std::string_view window, std::uint64_t frameNumber, std::int64_t ageUs,
+                std::int64_t putUs) {
+        if (m_used + kLineRoom > kLogBytes || window.size() > kLineRoom / 2) {
             return; // full: the reader sees fewer lines
         }
         char* p = m_begin + m_used;
         char* const end = m_begin + kLogBytes;
-        p = std::copy(handed.window.begin(), handed.window.end(), p);
+        p = std::copy(window.begin(), window.end(), p);
         *p++ = ' ';
-        p = std::to_chars(p, end, handed.frameNumber).ptr;
+        p = std::to_chars(p, end, frameNumber).ptr;
         *p++ = ' ';
-        p = std::to_chars(p, end, handed.ageUs).ptr;
+        p = std::to_chars(p, end, ageUs).ptr;
         *p++ = ' ';
-        p = std::to_chars(p, end, nowUs).ptr;
+        p = std::to_chars(p, end, putUs).ptr;
         *p++ = '\n';
         m_used = static_cast<std::size_t>(p - m_begin);
     }
@@ -103,8 +109,19 @@ struct Probe {
         }
     }
 
+    // A counted put whose request has not yet been sent.
+    struct Unsent {
+        xcb_connection_t* connection = nullptr;
+        std::string_view window; // PicturePairing's own name of the window
+        std::uint64_t frameNumber = 0;
+        std::int64_t ageAtPutUs = 0;
+        std::int64_t putUs = 0;
+    };
+
     std::mutex mutex; // the fetch runs on the program's worker, the rest on its interface thread
     PicturePairing pairing;
+    std::array<Unsent, PicturePairing::kMaxWindows> unsent;
+    std::size_t unsentCount = 0;      // one per window at most, as each window's put is flushed
     std::optional<MappedLines> lines; // none without VARNEL_LATENCY_LOG
 };
 
@@ -186,9 +203,32 @@ xcb_shm_put_image(xcb_connection_t* c, xcb_drawable_t drawable, xcb_gcontext_t g
         Probe& probe = TheProbe();
         const std::lock_guard lock(probe.mutex);
         if (const auto handed = probe.pairing.Put(totalWidth, totalHeight, now);
-            handed && probe.lines) {
-            probe.lines->Append(*handed, now);
+            handed && probe.unsentCount < probe.unsent.size()) {
+            probe.unsent[probe.unsentCount++] = {c, handed->window, handed->frameNumber,
+                                                 handed->ageUs, now};
         }
     }
     return cookie;
+}
+
+extern "C" [[gnu::visibility("default")]] int xcb_flush(xcb_connection_t* c) {
+    static const auto next = Next<decltype(&xcb_flush)>("xcb_flush", "libxcb.so.1");
+    const int sent = next(c);
+    Probe& probe = TheProbe();
+    const std::lock_guard lock(probe.mutex);
+    if (probe.unsentCount == 0) {
+        return sent;
+    }
+    const std::int64_t now = MonotonicUs();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < probe.unsentCount; ++i) {
+        const Probe::Unsent& u = probe.unsent[i];
+        if (u.connection != c) {
+            probe.unsent[kept++] = u;
+        } else if (sent > 0 && probe.lines) { // not handed over on a broken connection
+            probe.lines->Append(u.window, u.frameNumber, u.ageAtPutUs + (now - u.putUs), u.putUs);
+        }
+    }
+    probe.unsentCount = kept;
+    return sent;
 }
