@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr int kBatch = 24; // frames per iteration
 
-enum Content : int { kNatural = 0, kSynthetic = 1 };
+enum Content : int { Natural = 0, Synthetic = 1 };
 
 // The PNG settings compared, each named without spaces (scripts read the
 // names). A level switches the image library's encoder from its own fast
@@ -104,6 +105,16 @@ std::string Size(std::int64_t w, std::int64_t h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
 
+// User and system time of the whole process, every thread.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::uintmax_t FolderBytes(const fs::path& folder) {
     std::uintmax_t bytes = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -126,7 +137,7 @@ void RunWriters(benchmark::State& state, const Case& c, const std::vector<int>& 
     const std::string colourSize = Size(c.cw, c.ch);
     const Content content = c.content;
     CameraFrames frames;
-    if (content == kNatural) {
+    if (content == Natural) {
         const char* dir = std::getenv("RECORD_CONTENT");
         if (dir == nullptr || *dir == '\0') {
             state.SkipWithError("RECORD_CONTENT names no folder of natural recordings");
@@ -150,11 +161,13 @@ void RunWriters(benchmark::State& state, const Case& c, const std::vector<int>& 
         return varnel::record::WritePngWith(path, picture, settings);
     };
     varnel::record::MicrosSinceEpoch time = 1713465600000000;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(folder);
         fs::create_directories(folder / "rgb");
         fs::create_directories(folder / "depth");
+        const double cpuBefore = ProcessCpuSeconds();
         state.ResumeTiming();
 
         varnel::record::WriterQueue queue(folder, threads, varnel::record::kQueueCapacity, write);
@@ -167,6 +180,7 @@ void RunWriters(benchmark::State& state, const Case& c, const std::vector<int>& 
             }
         }
         queue.Finish();
+        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
         if (queue.Failure()) {
             state.SkipWithError(("cannot write " + queue.Failure()->path).c_str());
             break;
@@ -180,6 +194,12 @@ void RunWriters(benchmark::State& state, const Case& c, const std::vector<int>& 
     fs::remove_all(folder);
     state.counters["fps"] =
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate);
+    // The CPU time of all threads a frame: what the settings cost, less
+    // moved by other work on the machine than the rate is.
+    state.counters["cpu_ms"] =
+        state.iterations() > 0
+            ? 1e3 * cpuSeconds / (static_cast<double>(state.iterations()) * kBatch)
+            : 0;
 }
 
 // BM_RecorderWriters/THREADS/DW/DH/CW/CH/CONTENT: the recorder's own settings.
@@ -194,15 +214,15 @@ void BM_RecorderWriters(benchmark::State& state) {
 void Cases(benchmark::internal::Benchmark* b) {
     // The writers by thread count, on natural content.
     for (const int threads : {1, 2, 4, 6, 8}) {
-        b->Args({threads, 1280, 720, 1920, 1080, kNatural});
+        b->Args({threads, 1280, 720, 1920, 1080, Natural});
     }
     for (const int threads : {1, 2, 4}) {
-        b->Args({threads, 640, 480, 1280, 720, kNatural});
+        b->Args({threads, 640, 480, 1280, 720, Natural});
     }
     // The synthetic scene beside it, at the threads used: how much the content matters.
     const int used = static_cast<int>(varnel::record::kWriterThreads);
-    b->Args({used, 640, 480, 1280, 720, kSynthetic});
-    b->Args({used, 1280, 720, 1920, 1080, kSynthetic});
+    b->Args({used, 640, 480, 1280, 720, Synthetic});
+    b->Args({used, 1280, 720, 1920, 1080, Synthetic});
 }
 
 } // namespace
@@ -216,7 +236,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(
             (std::string("BM_RecorderPng/") + s.name).c_str(),
             [&s](benchmark::State& state) {
-                RunWriters(state, {varnel::record::kWriterThreads, 1280, 720, 1920, 1080, kNatural},
+                RunWriters(state, {varnel::record::kWriterThreads, 1280, 720, 1920, 1080, Natural},
                            s.settings);
             })
             ->Unit(benchmark::kMillisecond)
