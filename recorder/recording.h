@@ -20,7 +20,7 @@ public:
     // `description`: what is known before the first frame (program, start,
     // camera, depth unit). Writers and queue room as in WriterQueue.
     Recording(std::filesystem::path folder, Description description, unsigned threads,
-              std::size_t capacity, CSnapshotWriter::WriteFunction writeFile = WritePngFile);
+              std::size_t capacity, CSnapshotWriter::WriteFunction writeFile = WriteRecordingPng);
 
     // Removes the recording the folder held (if any), makes the index files
     // and the description for streams of these sizes. Returns one line

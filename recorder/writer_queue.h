@@ -8,6 +8,7 @@
 
 #include "frame_time.h"
 #include "frames/snapshot_writer.h"
+#include "png_settings.h"
 #include "sync/annotated_mutex.h"
 
 #include <opencv2/core.hpp>
@@ -40,7 +41,7 @@ public:
     // threads, into `folder`'s rgb/ and depth/ folders, each file by
     // writeFile.
     WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity,
-                CSnapshotWriter::WriteFunction writeFile = WritePngFile);
+                CSnapshotWriter::WriteFunction writeFile = WriteRecordingPng);
     ~WriterQueue();
     WriterQueue(const WriterQueue&) = delete;
     WriterQueue& operator=(const WriterQueue&) = delete;

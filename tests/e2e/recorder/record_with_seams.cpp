@@ -2,9 +2,9 @@
 // cannot be made to do on demand:
 //   VARNEL_RECORD_WRITE_DELAY_MS=ms  every picture takes that much longer
 //   VARNEL_RECORD_FAIL_AFTER=n       pictures after the first n fail with ENOSPC
-// This file's writer stands in front of the program's own WritePngFile.
+// This file's writer stands in front of the program's own WriteRecordingPng.
 // Everything else is the program.
-#include "frames/png_file.h"
+#include "png_settings.h"
 #include "recorder.h"
 #include "stop_signals.h"
 
@@ -33,7 +33,7 @@ int SlowOrFailingWrite(const std::string& path, const cv::Mat& picture) {
     if (g_failAfter >= 0 && g_pictures.fetch_add(1) >= g_failAfter) {
         return ENOSPC;
     }
-    return WritePngFile(path, picture);
+    return varnel::record::WriteRecordingPng(path, picture);
 }
 
 } // namespace
