@@ -92,7 +92,13 @@ int Producer::FreeBuffers() const {
 Producer::Clock::time_point Producer::DueTime(uint64_t n) const {
     // fps lies in [kMinFps, kMaxFps], so n / fps stays far inside the clock's range.
     const std::chrono::duration<double> offset(static_cast<double>(n) / m_settings.fps);
-    return m_start + std::chrono::duration_cast<Clock::duration>(offset);
+    return m_start + std::chrono::round<Clock::duration>(offset);
+}
+
+uint64_t Producer::StampOf(Clock::time_point t) {
+    // Whole microseconds not yet passed, so that a frame's age, now - stamp, is never negative.
+    return static_cast<uint64_t>(
+        std::chrono::floor<std::chrono::microseconds>(t.time_since_epoch()).count());
 }
 
 uint64_t Producer::DueBy(Clock::time_point t) const {
@@ -137,12 +143,7 @@ void Producer::Run() {
         }
 
         b.number = n;
-        b.timestampUs =
-            paced
-                ? static_cast<uint64_t>(std::llround(static_cast<double>(n) * 1e6 / m_settings.fps))
-                : static_cast<uint64_t>(
-                      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start)
-                          .count());
+        b.timestampUs = StampOf(paced ? due : Clock::now());
         m_ready = slot; // an untaken frame there before is dropped
         m_published.notify_all();
     }

@@ -11,7 +11,8 @@
 // A take hands over the newest published frame without copying its pixels;
 // its buffers are left alone until the next take. A published frame nobody
 // took is dropped when the next one is published: a slow reader sees a gap in
-// the frame numbers. Once `frames` have been taken, no more are made.
+// the frame numbers. Once `frames` have been taken, no more are made. A frame
+// is stamped on Clock when it is published: paced, with its due time.
 #pragma once
 
 #include "frame_source.h"
@@ -30,6 +31,9 @@ namespace mv3d::sim {
 
 class Producer {
 public:
+    // The camera's own clock, which stamps its frames: the host's
+    // CLOCK_MONOTONIC, which a client reads too, so that it can tell a
+    // frame's age.
     using Clock = std::chrono::steady_clock;
 
     struct Settings {
@@ -44,7 +48,7 @@ public:
         const uint16_t* depth = nullptr;
         const uint8_t* colour = nullptr;
         uint64_t number = 0;
-        uint64_t timestampUs = 0; // since the start: n / fps, or when it was made at fps = 0
+        uint64_t timestampUs = 0; // on Clock: its due time, or when it was published at fps = 0
     };
 
     enum class Taken { Frame, Timeout, Ended };
@@ -81,7 +85,8 @@ private:
     void Run() VARNEL_EXCLUDES(m_mutex);
     int FreeBuffers() const VARNEL_REQUIRES(m_mutex);
     Clock::time_point DueTime(uint64_t n) const;
-    uint64_t DueBy(Clock::time_point t) const; // the newest frame due by t
+    static uint64_t StampOf(Clock::time_point t); // microseconds on Clock
+    uint64_t DueBy(Clock::time_point t) const;    // the newest frame due by t
 
     const std::unique_ptr<FrameSource> m_source;
     const Settings m_settings;

@@ -11,6 +11,9 @@
 #include <future>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace mv3d_test {
 namespace {
@@ -18,16 +21,22 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Threads of this process named as the library names its producers.
-int ProducerThreads() {
-    int n = 0;
+// Ids of this process's threads named as the library names its producers.
+std::vector<pid_t> ProducerThreadIds() {
+    std::vector<pid_t> ids;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        n += name == "mv3d-producer" ? 1 : 0;
+        if (name == "mv3d-producer") {
+            ids.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
+        }
     }
-    return n;
+    return ids;
+}
+
+int ProducerThreads() {
+    return static_cast<int>(ProducerThreadIds().size());
 }
 
 // Waits (bounded) until no producer thread is left; true when none is.
@@ -38,22 +47,32 @@ bool ProducersGone() {
 
 using ProducerTest = SimTest;
 
+// Frame n is due n / fps after the start, and stamped so on the host's
+// monotonic clock, whenever it is taken.
 TEST_F(ProducerTest, FramesComeNoSoonerThanDueAndCarryTheirDueTimes) {
     Configure("fps=50;depth=16x16;colour=16x16");
     const Clock::time_point before = Clock::now();
+    const uint64_t beforeUs = MonotonicMicros();
     ASSERT_NO_FATAL_FAILURE(StartFirst());
-    uint32_t last = 0;
+    uint32_t first = 0;
+    uint64_t firstStamp = 0;
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
         const auto arrived = Clock::now() - before;
-        if (i > 0) {
-            EXPECT_GT(m_frame.frameNumber, last) << "numbers only go up";
+        const uint64_t fetchedUs = MonotonicMicros();
+        const uint32_t n = m_frame.frameNumber;
+        if (i == 0) {
+            first = n;
+            firstStamp = m_frame.timestampUs;
+        } else {
+            EXPECT_GT(n, first) << "numbers only go up";
         }
-        last = m_frame.frameNumber;
-        // Frame n is due n / fps after the start, and stamped so, whenever it is taken.
-        EXPECT_EQ(m_frame.timestampUs, uint64_t{m_frame.frameNumber} * 20000u);
-        EXPECT_GE(arrived, std::chrono::milliseconds(20 * m_frame.frameNumber))
-            << "frame " << m_frame.frameNumber << " before its time";
+        EXPECT_EQ(m_frame.timestampUs - firstStamp, uint64_t{n - first} * 20000u) << "frame " << n;
+        EXPECT_GE(m_frame.timestampUs, beforeUs + uint64_t{n} * 20000u)
+            << "frame " << n << " stamped before its due time";
+        EXPECT_LE(m_frame.timestampUs, fetchedUs) << "frame " << n << " stamped after its fetch";
+        EXPECT_GE(arrived, std::chrono::milliseconds(20 * n))
+            << "frame " << n << " before its time";
     }
 }
 
@@ -62,12 +81,13 @@ TEST_F(ProducerTest, SlowReaderGetsTheNewestFrameAndAGapForThoseItMissed) {
     ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     const uint32_t first = m_frame.frameNumber;
+    const uint64_t firstStamp = m_frame.timestampUs;
     std::this_thread::sleep_for(300ms); // fifteen periods
     const Clock::time_point asked = Clock::now();
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     const uint32_t second = m_frame.frameNumber;
     EXPECT_GT(second, first + 1) << "the frames made meanwhile were dropped, not queued";
-    EXPECT_EQ(m_frame.timestampUs, uint64_t{second} * 20000u);
+    EXPECT_EQ(m_frame.timestampUs - firstStamp, uint64_t{second - first} * 20000u);
     // The next one is the frame after the newest, not an old one kept back.
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     EXPECT_GT(m_frame.frameNumber, second);
