@@ -25,10 +25,13 @@ Producer::Producer(std::unique_ptr<FrameSource> source, const Settings& settings
     // Named before Start returns, so that whoever lists the process's threads
     // (a benchmark leaving the camera's work out of the client's) finds it.
     pthread_setname_np(m_thread.native_handle(), "mv3d-producer");
-    // Each hand-over wakes this thread; as a batch thread it does not take the
-    // core from the reader that woke it, which a camera's own hardware never would.
-    const sched_param batch{};
-    pthread_setschedparam(m_thread.native_handle(), SCHED_BATCH, &batch);
+    // A device makes its frames on its own hardware and takes no processor from
+    // the program it serves, so this thread gives way at once to any of the
+    // program's threads: a thread woken onto a core where it runs takes the core
+    // straight away (a batch or normal thread would wait out the frame), and a
+    // core running only it counts as free when a woken thread is placed.
+    const sched_param idle{};
+    pthread_setschedparam(m_thread.native_handle(), SCHED_IDLE, &idle);
 }
 
 Producer::~Producer() {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/types.h>
 
 namespace mv3d_test {
@@ -46,6 +47,22 @@ bool ProducersGone() {
 }
 
 using ProducerTest = SimTest;
+
+// The camera's frames stand for a device's own hardware, which takes no
+// processor from its client: from Start on, the producer runs at the idle
+// policy, so that any thread of the client woken onto its processor takes it
+// at once. The client's own thread is left as it was.
+TEST_F(ProducerTest, ProducerGivesWayToTheClientsThreads) {
+    Configure("fps=0;depth=16x16;colour=16x16");
+    const int clientPolicy = sched_getscheduler(0);
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
+    const std::vector<pid_t> producers = ProducerThreadIds();
+    ASSERT_EQ(producers.size(), 1u);
+    EXPECT_EQ(sched_getscheduler(producers[0]), SCHED_IDLE)
+        << "the producer competes with its client for the processor";
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+    EXPECT_EQ(sched_getscheduler(0), clientPolicy);
+}
 
 // Frame n is due n / fps after the start, and stamped so on the host's
 // monotonic clock, whenever it is taken.
