@@ -1,6 +1,8 @@
 // producer.cpp: a stream's producer thread; see producer.h.
 #include "producer.h"
 
+#include "processor_wait.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +23,7 @@ Producer::Producer(std::unique_ptr<FrameSource> source, const Settings& settings
             b.colour.resize(std::size_t{m_colourSize.width} * m_colourSize.height * 2);
         }
     }
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { Run(true); });
     // Named before Start returns, so that whoever lists the process's threads
     // (a benchmark leaving the camera's work out of the client's) finds it.
     pthread_setname_np(m_thread.native_handle(), "mv3d-producer");
@@ -32,6 +34,11 @@ Producer::Producer(std::unique_ptr<FrameSource> source, const Settings& settings
     // core running only it counts as free when a woken thread is placed.
     const sched_param idle{};
     pthread_setschedparam(m_thread.native_handle(), SCHED_IDLE, &idle);
+    // The idle policy gives way to the rest of the computer too, and a thread
+    // cannot leave it again: a thread at the normal policy stands by to go on
+    // where other work keeps the producer off the processors.
+    m_standby = std::thread([this] { Standby(); });
+    pthread_setname_np(m_standby.native_handle(), "mv3d-standby");
 }
 
 Producer::~Producer() {
@@ -45,12 +52,15 @@ void Producer::Halt() {
     }
     m_wake.notify_all();
     m_published.notify_all();
+    m_handOver.notify_all();
 }
 
 void Producer::Stop() {
     Halt();
-    if (m_thread.joinable()) {
-        m_thread.join();
+    for (std::thread* t : {&m_thread, &m_standby}) {
+        if (t->joinable()) {
+            t->join();
+        }
     }
 }
 
@@ -109,12 +119,27 @@ uint64_t Producer::DueBy(Clock::time_point t) const {
     return static_cast<uint64_t>(std::floor(std::max(0.0, elapsed.count()) * m_settings.fps));
 }
 
-void Producer::Run() {
+void Producer::Standby() {
+    {
+        varnel::MutexLock lock(m_mutex);
+        while (!m_ended && !m_handedOver) {
+            lock.Wait(m_handOver);
+        }
+        if (m_ended) {
+            return;
+        }
+    }
+    pthread_setname_np(pthread_self(), "mv3d-producer");
+    Run(false);
+}
+
+void Producer::Run(bool idle) {
     const bool paced = m_settings.fps > 0;
+    ProcessorWaitWatch watch(Clock::now());
     varnel::MutexLock lock(m_mutex);
     // Frame 0 comes first; a producer that finished a frame after the next
     // one's time goes on with the frame due now.
-    for (uint64_t n = 0;; n = paced ? std::max(n + 1, DueBy(Clock::now())) : n + 1) {
+    for (uint64_t n = m_next;; n = paced ? std::max(n + 1, DueBy(Clock::now())) : n + 1) {
         while (!(m_ended || m_exhausted || paced || m_ready == kNone)) {
             lock.Wait(m_wake);
         }
@@ -122,6 +147,12 @@ void Producer::Run() {
             lock.Wait(m_wake);
         }
         if (m_ended) {
+            return;
+        }
+        if (idle && watch.KeptOff(Clock::now())) {
+            m_next = n; // the standby goes on from here, for the rest of the stream
+            m_handedOver = true;
+            m_handOver.notify_all();
             return;
         }
         const int slot = FreeBuffers();

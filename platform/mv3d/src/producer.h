@@ -13,6 +13,10 @@
 // took is dropped when the next one is published: a slow reader sees a gap in
 // the frame numbers. Once `frames` have been taken, no more are made. A frame
 // is stamped on Clock when it is published: paced, with its due time.
+//
+// The producer runs at the idle policy; a second thread at the normal policy,
+// "mv3d-standby", takes its name and its work over for the rest of the stream
+// once other work on the computer keeps the producer off the processors.
 #pragma once
 
 #include "frame_source.h"
@@ -82,7 +86,10 @@ private:
     };
     static constexpr int kNone = -1;
 
-    void Run() VARNEL_EXCLUDES(m_mutex);
+    // Makes frames from m_next on; `idle`: the thread at the idle policy,
+    // which hands over to the standby once kept off the processors.
+    void Run(bool idle) VARNEL_EXCLUDES(m_mutex);
+    void Standby() VARNEL_EXCLUDES(m_mutex); // waits for a hand-over, then runs
     int FreeBuffers() const VARNEL_REQUIRES(m_mutex);
     Clock::time_point DueTime(uint64_t n) const;
     static uint64_t StampOf(Clock::time_point t); // microseconds on Clock
@@ -102,7 +109,11 @@ private:
     int m_held VARNEL_GUARDED_BY(m_mutex) = kNone;   // handed over by the last take
     bool m_ended VARNEL_GUARDED_BY(m_mutex) = false; // halted or stopped
     uint64_t m_taken VARNEL_GUARDED_BY(m_mutex) = 0;
-    std::thread m_thread; // last: starts once everything above is set
+    uint64_t m_next VARNEL_GUARDED_BY(m_mutex) = 0; // where a (new) producer thread begins
+    bool m_handedOver VARNEL_GUARDED_BY(m_mutex) = false;
+    std::condition_variable m_handOver; // the standby waits on it
+    std::thread m_thread;               // last: start once everything above is set
+    std::thread m_standby;
 };
 
 } // namespace mv3d::sim

@@ -6,6 +6,7 @@
 
 #include "bounded_wait.h"
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -62,6 +63,42 @@ TEST_F(ProducerTest, ProducerGivesWayToTheClientsThreads) {
         << "the producer competes with its client for the processor";
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     EXPECT_EQ(sched_getscheduler(0), clientPolicy);
+}
+
+// The idle policy gives way to the whole computer, not only to the client: a
+// producer kept off its processor by other work hands over to the standby
+// thread at the normal policy, which takes its name, and the frames come on.
+// Here the producer shares its one processor with a busy thread.
+TEST_F(ProducerTest, ProducerKeptOffTheProcessorsHandsOverToANormalThread) {
+    Configure("fps=0;depth=320x240;colour=320x240");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
+    const std::vector<pid_t> idle = ProducerThreadIds();
+    ASSERT_EQ(idle.size(), 1u);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(idle[0], sizeof one, &one), 0);
+    std::atomic<bool> busy{true};
+    std::thread hog([&busy, one] {
+        sched_setaffinity(0, sizeof one, &one);
+        while (busy.load(std::memory_order_relaxed)) {
+        }
+    });
+    // Each take lets the producer make the next frame, so that it wants the processor.
+    const bool handedOver = varnel::test::PollUntil(
+        [&] {
+            MV3D_RGBD_FetchFrame(m_handle, &m_frame, 50);
+            const std::vector<pid_t> now = ProducerThreadIds();
+            return now.size() == 1 && now[0] != idle[0] &&
+                   sched_getscheduler(now[0]) == SCHED_OTHER;
+        },
+        varnel::test::After(20s), [] {});
+    busy = false;
+    hog.join();
+    EXPECT_TRUE(handedOver) << "the producer stayed at the idle policy behind the busy thread";
+    const uint32_t before = m_frame.frameNumber;
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+    EXPECT_GT(m_frame.frameNumber, before) << "the stream goes on where the producer left it";
 }
 
 // Frame n is due n / fps after the start, and stamped so on the host's
