@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include <pthread.h>
 #include <sched.h>
@@ -37,8 +38,14 @@ Producer::Producer(std::unique_ptr<FrameSource> source, const Settings& settings
     // The idle policy gives way to the rest of the computer too, and a thread
     // cannot leave it again: a thread at the normal policy stands by to go on
     // where other work keeps the producer off the processors.
-    m_standby = std::thread([this] { Standby(); });
+    try {
+        m_standby = std::thread([this] { Standby(); });
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the producer stays at the idle policy
+    }
     pthread_setname_np(m_standby.native_handle(), "mv3d-standby");
+    const varnel::MutexLock lock(m_mutex);
+    m_standingBy = true;
 }
 
 Producer::~Producer() {
@@ -149,7 +156,7 @@ void Producer::Run(bool idle) {
         if (m_ended) {
             return;
         }
-        if (idle && watch.KeptOff(Clock::now())) {
+        if (idle && m_standingBy && watch.KeptOff(Clock::now())) {
             m_next = n; // the standby goes on from here, for the rest of the stream
             m_handedOver = true;
             m_handOver.notify_all();

@@ -109,7 +109,8 @@ private:
     int m_held VARNEL_GUARDED_BY(m_mutex) = kNone;   // handed over by the last take
     bool m_ended VARNEL_GUARDED_BY(m_mutex) = false; // halted or stopped
     uint64_t m_taken VARNEL_GUARDED_BY(m_mutex) = 0;
-    uint64_t m_next VARNEL_GUARDED_BY(m_mutex) = 0; // where a (new) producer thread begins
+    uint64_t m_next VARNEL_GUARDED_BY(m_mutex) = 0;       // where a (new) producer thread begins
+    bool m_standingBy VARNEL_GUARDED_BY(m_mutex) = false; // the standby thread runs
     bool m_handedOver VARNEL_GUARDED_BY(m_mutex) = false;
     std::condition_variable m_handOver; // the standby waits on it
     std::thread m_thread;               // last: start once everything above is set
