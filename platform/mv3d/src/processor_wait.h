@@ -5,8 +5,9 @@
 // are all busy with other work it gets almost no time, and the camera would
 // slow down as no device does. A watch reads the thread's time on a processor
 // and its time waiting for one (the kernel's schedstat of the thread) and
-// tells when, over a window of half a second or more, it waited for a
-// processor four times as long as it ran and a fifth of the window at least.
+// tells when, over a window of a tenth of a second or more, it waited for a
+// processor four times as long as it ran and a fifth of the window at least
+// (well within the half second after which the recorder's fetch gives up).
 // Where the kernel keeps no such times, the thread is never found kept off.
 #pragma once
 
@@ -35,7 +36,7 @@ bool KeptOffProcessors(const ProcessorTimes& from, const ProcessorTimes& to,
 class ProcessorWaitWatch {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr Clock::duration kWindow = std::chrono::milliseconds(500);
+    static constexpr Clock::duration kWindow = std::chrono::milliseconds(100);
 
     explicit ProcessorWaitWatch(Clock::time_point now);
     bool KeptOff(Clock::time_point now);
