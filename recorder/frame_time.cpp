@@ -16,17 +16,27 @@ std::string FormatTimestamp(MicrosSinceEpoch micros) {
 FrameClock::FrameClock(MicrosSinceEpoch wallNow, Steady::time_point steadyNow)
     : m_wallStart(wallNow), m_steadyStart(steadyNow) {}
 
+MicrosSinceEpoch FrameClock::HostTime(Steady::time_point t) const {
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(t - m_steadyStart);
+    return m_wallStart + std::max<MicrosSinceEpoch>(since.count(), 0);
+}
+
 MicrosSinceEpoch FrameClock::Next(std::uint64_t stampMicros, Steady::time_point fetched) {
-    MicrosSinceEpoch offset = 0;
-    if (m_first || stampMicros > m_lastStamp) {
-        // Bounded, so that adding the start time cannot overflow.
-        offset = static_cast<MicrosSinceEpoch>(std::min<std::uint64_t>(stampMicros, INT64_MAX / 4));
+    MicrosSinceEpoch time = 0;
+    if (m_first) {
+        time = HostTime(fetched);
+        m_firstStamp = stampMicros;
+        m_firstTime = time;
+        m_lastStamp = stampMicros;
+    } else if (stampMicros > m_lastStamp) {
+        // Bounded, so that adding the first frame's time cannot overflow.
+        const std::uint64_t advance =
+            std::min<std::uint64_t>(stampMicros - m_firstStamp, INT64_MAX / 4);
+        time = m_firstTime + static_cast<MicrosSinceEpoch>(advance);
+        m_lastStamp = stampMicros;
     } else {
-        offset =
-            std::chrono::duration_cast<std::chrono::microseconds>(fetched - m_steadyStart).count();
+        time = HostTime(fetched);
     }
-    m_lastStamp = std::max(m_lastStamp, stampMicros);
-    MicrosSinceEpoch time = m_wallStart + std::max<MicrosSinceEpoch>(offset, 0);
     if (!m_first && time <= m_last) {
         time = m_last + 1;
     }

@@ -90,7 +90,8 @@ typedef struct Mv3dFrameRecord {
     Mv3dImageEntry images[MV3D_MAX_IMAGES];
     uint32_t frameNumber; /* counts from 0 at each start of the stream; gaps: dropped frames */
     uint32_t reserved1;
-    uint64_t timestampUs; /* microseconds since the start of the stream */
+    uint64_t timestampUs; /* microseconds on the device's own clock, from an origin of its own;
+                             the simulated camera's clock is the host's CLOCK_MONOTONIC */
 } Mv3dFrameRecord;
 
 typedef void* Mv3dHandle;

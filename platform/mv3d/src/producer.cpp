@@ -1,8 +1,11 @@
 // producer.cpp: a stream's producer thread; see producer.h.
 #include "producer.h"
 
+#include "processor_wait.h"
+
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include <pthread.h>
 #include <sched.h>
@@ -21,14 +24,28 @@ Producer::Producer(std::unique_ptr<FrameSource> source, const Settings& settings
             b.colour.resize(std::size_t{m_colourSize.width} * m_colourSize.height * 2);
         }
     }
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { Run(true); });
     // Named before Start returns, so that whoever lists the process's threads
     // (a benchmark leaving the camera's work out of the client's) finds it.
     pthread_setname_np(m_thread.native_handle(), "mv3d-producer");
-    // Each hand-over wakes this thread; as a batch thread it does not take the
-    // core from the reader that woke it, which a camera's own hardware never would.
-    const sched_param batch{};
-    pthread_setschedparam(m_thread.native_handle(), SCHED_BATCH, &batch);
+    // A device makes its frames on its own hardware and takes no processor from
+    // the program it serves, so this thread gives way at once to any of the
+    // program's threads: a thread woken onto a core where it runs takes the core
+    // straight away (a batch or normal thread would wait out the frame), and a
+    // core running only it counts as free when a woken thread is placed.
+    const sched_param idle{};
+    pthread_setschedparam(m_thread.native_handle(), SCHED_IDLE, &idle);
+    // The idle policy gives way to the rest of the computer too, and a thread
+    // cannot leave it again: a thread at the normal policy stands by to go on
+    // where other work keeps the producer off the processors.
+    try {
+        m_standby = std::thread([this] { Standby(); });
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the producer stays at the idle policy
+    }
+    pthread_setname_np(m_standby.native_handle(), "mv3d-standby");
+    const varnel::MutexLock lock(m_mutex);
+    m_standingBy = true;
 }
 
 Producer::~Producer() {
@@ -42,12 +59,15 @@ void Producer::Halt() {
     }
     m_wake.notify_all();
     m_published.notify_all();
+    m_handOver.notify_all();
 }
 
 void Producer::Stop() {
     Halt();
-    if (m_thread.joinable()) {
-        m_thread.join();
+    for (std::thread* t : {&m_thread, &m_standby}) {
+        if (t->joinable()) {
+            t->join();
+        }
     }
 }
 
@@ -92,7 +112,13 @@ int Producer::FreeBuffers() const {
 Producer::Clock::time_point Producer::DueTime(uint64_t n) const {
     // fps lies in [kMinFps, kMaxFps], so n / fps stays far inside the clock's range.
     const std::chrono::duration<double> offset(static_cast<double>(n) / m_settings.fps);
-    return m_start + std::chrono::duration_cast<Clock::duration>(offset);
+    return m_start + std::chrono::round<Clock::duration>(offset);
+}
+
+uint64_t Producer::StampOf(Clock::time_point t) {
+    // Whole microseconds not yet passed, so that a frame's age, now - stamp, is never negative.
+    return static_cast<uint64_t>(
+        std::chrono::floor<std::chrono::microseconds>(t.time_since_epoch()).count());
 }
 
 uint64_t Producer::DueBy(Clock::time_point t) const {
@@ -100,12 +126,27 @@ uint64_t Producer::DueBy(Clock::time_point t) const {
     return static_cast<uint64_t>(std::floor(std::max(0.0, elapsed.count()) * m_settings.fps));
 }
 
-void Producer::Run() {
+void Producer::Standby() {
+    {
+        varnel::MutexLock lock(m_mutex);
+        while (!m_ended && !m_handedOver) {
+            lock.Wait(m_handOver);
+        }
+        if (m_ended) {
+            return;
+        }
+    }
+    pthread_setname_np(pthread_self(), "mv3d-producer");
+    Run(false);
+}
+
+void Producer::Run(bool idle) {
     const bool paced = m_settings.fps > 0;
+    ProcessorWaitWatch watch(Clock::now());
     varnel::MutexLock lock(m_mutex);
     // Frame 0 comes first; a producer that finished a frame after the next
     // one's time goes on with the frame due now.
-    for (uint64_t n = 0;; n = paced ? std::max(n + 1, DueBy(Clock::now())) : n + 1) {
+    for (uint64_t n = m_next;; n = paced ? std::max(n + 1, DueBy(Clock::now())) : n + 1) {
         while (!(m_ended || m_exhausted || paced || m_ready == kNone)) {
             lock.Wait(m_wake);
         }
@@ -113,6 +154,12 @@ void Producer::Run() {
             lock.Wait(m_wake);
         }
         if (m_ended) {
+            return;
+        }
+        if (idle && m_standingBy && watch.KeptOff(Clock::now())) {
+            m_next = n; // the standby goes on from here, for the rest of the stream
+            m_handedOver = true;
+            m_handOver.notify_all();
             return;
         }
         const int slot = FreeBuffers();
@@ -137,12 +184,7 @@ void Producer::Run() {
         }
 
         b.number = n;
-        b.timestampUs =
-            paced
-                ? static_cast<uint64_t>(std::llround(static_cast<double>(n) * 1e6 / m_settings.fps))
-                : static_cast<uint64_t>(
-                      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start)
-                          .count());
+        b.timestampUs = StampOf(paced ? due : Clock::now());
         m_ready = slot; // an untaken frame there before is dropped
         m_published.notify_all();
     }

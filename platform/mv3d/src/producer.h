@@ -11,7 +11,12 @@
 // A take hands over the newest published frame without copying its pixels;
 // its buffers are left alone until the next take. A published frame nobody
 // took is dropped when the next one is published: a slow reader sees a gap in
-// the frame numbers. Once `frames` have been taken, no more are made.
+// the frame numbers. Once `frames` have been taken, no more are made. A frame
+// is stamped on Clock when it is published: paced, with its due time.
+//
+// The producer runs at the idle policy; a second thread at the normal policy,
+// "mv3d-standby", takes its name and its work over for the rest of the stream
+// once other work on the computer keeps the producer off the processors.
 #pragma once
 
 #include "frame_source.h"
@@ -30,6 +35,9 @@ namespace mv3d::sim {
 
 class Producer {
 public:
+    // The camera's own clock, which stamps its frames: the host's
+    // CLOCK_MONOTONIC, which a client reads too, so that it can tell a
+    // frame's age.
     using Clock = std::chrono::steady_clock;
 
     struct Settings {
@@ -44,7 +52,7 @@ public:
         const uint16_t* depth = nullptr;
         const uint8_t* colour = nullptr;
         uint64_t number = 0;
-        uint64_t timestampUs = 0; // since the start: n / fps, or when it was made at fps = 0
+        uint64_t timestampUs = 0; // on Clock: its due time, or when it was published at fps = 0
     };
 
     enum class Taken { Frame, Timeout, Ended };
@@ -78,10 +86,14 @@ private:
     };
     static constexpr int kNone = -1;
 
-    void Run() VARNEL_EXCLUDES(m_mutex);
+    // Makes frames from m_next on; `idle`: the thread at the idle policy,
+    // which hands over to the standby once kept off the processors.
+    void Run(bool idle) VARNEL_EXCLUDES(m_mutex);
+    void Standby() VARNEL_EXCLUDES(m_mutex); // waits for a hand-over, then runs
     int FreeBuffers() const VARNEL_REQUIRES(m_mutex);
     Clock::time_point DueTime(uint64_t n) const;
-    uint64_t DueBy(Clock::time_point t) const; // the newest frame due by t
+    static uint64_t StampOf(Clock::time_point t); // microseconds on Clock
+    uint64_t DueBy(Clock::time_point t) const;    // the newest frame due by t
 
     const std::unique_ptr<FrameSource> m_source;
     const Settings m_settings;
@@ -97,7 +109,12 @@ private:
     int m_held VARNEL_GUARDED_BY(m_mutex) = kNone;   // handed over by the last take
     bool m_ended VARNEL_GUARDED_BY(m_mutex) = false; // halted or stopped
     uint64_t m_taken VARNEL_GUARDED_BY(m_mutex) = 0;
-    std::thread m_thread; // last: starts once everything above is set
+    uint64_t m_next VARNEL_GUARDED_BY(m_mutex) = 0;       // where a (new) producer thread begins
+    bool m_standingBy VARNEL_GUARDED_BY(m_mutex) = false; // the standby thread runs
+    bool m_handedOver VARNEL_GUARDED_BY(m_mutex) = false;
+    std::condition_variable m_handOver; // the standby waits on it
+    std::thread m_thread;               // last: start once everything above is set
+    std::thread m_standby;
 };
 
 } // namespace mv3d::sim

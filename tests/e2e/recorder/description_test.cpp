@@ -1,8 +1,9 @@
 // description.txt against what the camera sent and what was written: the
 // camera, each stream's size, the depth unit, the frames written, those the
 // recorder dropped and those the camera dropped (gaps in its frame numbers,
-// seen here in the files' times: the simulated camera stamps frame n with
-// n / fps seconds).
+// seen here in the files' times: the simulated camera stamps frame n with its
+// due time, n / fps after the start, and the files' times keep the stamps'
+// advance).
 #include "recorder_process.h"
 #include "recording_check.h"
 #include "test_folders.h"

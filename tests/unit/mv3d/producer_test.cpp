@@ -6,11 +6,16 @@
 
 #include "bounded_wait.h"
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include <sched.h>
+#include <sys/types.h>
 
 namespace mv3d_test {
 namespace {
@@ -18,16 +23,22 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Threads of this process named as the library names its producers.
-int ProducerThreads() {
-    int n = 0;
+// Ids of this process's threads named as the library names its producers.
+std::vector<pid_t> ProducerThreadIds() {
+    std::vector<pid_t> ids;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        n += name == "mv3d-producer" ? 1 : 0;
+        if (name == "mv3d-producer") {
+            ids.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
+        }
     }
-    return n;
+    return ids;
+}
+
+int ProducerThreads() {
+    return static_cast<int>(ProducerThreadIds().size());
 }
 
 // Waits (bounded) until no producer thread is left; true when none is.
@@ -38,22 +49,84 @@ bool ProducersGone() {
 
 using ProducerTest = SimTest;
 
+// The camera's frames stand for a device's own hardware, which takes no
+// processor from its client: from Start on, the producer runs at the idle
+// policy, so that any thread of the client woken onto its processor takes it
+// at once. The client's own thread is left as it was.
+TEST_F(ProducerTest, ProducerGivesWayToTheClientsThreads) {
+    Configure("fps=0;depth=16x16;colour=16x16");
+    const int clientPolicy = sched_getscheduler(0);
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
+    const std::vector<pid_t> producers = ProducerThreadIds();
+    ASSERT_EQ(producers.size(), 1u);
+    EXPECT_EQ(sched_getscheduler(producers[0]), SCHED_IDLE)
+        << "the producer competes with its client for the processor";
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+    EXPECT_EQ(sched_getscheduler(0), clientPolicy);
+}
+
+// The idle policy gives way to the whole computer, not only to the client: a
+// producer kept off its processor by other work hands over to the standby
+// thread at the normal policy, which takes its name, and the frames come on.
+// Here the producer shares its one processor with a busy thread.
+TEST_F(ProducerTest, ProducerKeptOffTheProcessorsHandsOverToANormalThread) {
+    Configure("fps=0;depth=320x240;colour=320x240");
+    ASSERT_NO_FATAL_FAILURE(StartFirst());
+    const std::vector<pid_t> idle = ProducerThreadIds();
+    ASSERT_EQ(idle.size(), 1u);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(idle[0], sizeof one, &one), 0);
+    std::atomic<bool> busy{true};
+    std::thread hog([&busy, one] {
+        sched_setaffinity(0, sizeof one, &one);
+        while (busy.load(std::memory_order_relaxed)) {
+        }
+    });
+    // Each take lets the producer make the next frame, so that it wants the processor.
+    const bool handedOver = varnel::test::PollUntil(
+        [&] {
+            MV3D_RGBD_FetchFrame(m_handle, &m_frame, 50);
+            const std::vector<pid_t> now = ProducerThreadIds();
+            return now.size() == 1 && now[0] != idle[0] &&
+                   sched_getscheduler(now[0]) == SCHED_OTHER;
+        },
+        varnel::test::After(20s), [] {});
+    busy = false;
+    hog.join();
+    EXPECT_TRUE(handedOver) << "the producer stayed at the idle policy behind the busy thread";
+    const uint32_t before = m_frame.frameNumber;
+    ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+    EXPECT_GT(m_frame.frameNumber, before) << "the stream goes on where the producer left it";
+}
+
+// Frame n is due n / fps after the start, and stamped so on the host's
+// monotonic clock, whenever it is taken.
 TEST_F(ProducerTest, FramesComeNoSoonerThanDueAndCarryTheirDueTimes) {
     Configure("fps=50;depth=16x16;colour=16x16");
     const Clock::time_point before = Clock::now();
+    const uint64_t beforeUs = MonotonicMicros();
     ASSERT_NO_FATAL_FAILURE(StartFirst());
-    uint32_t last = 0;
+    uint32_t first = 0;
+    uint64_t firstStamp = 0;
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
         const auto arrived = Clock::now() - before;
-        if (i > 0) {
-            EXPECT_GT(m_frame.frameNumber, last) << "numbers only go up";
+        const uint64_t fetchedUs = MonotonicMicros();
+        const uint32_t n = m_frame.frameNumber;
+        if (i == 0) {
+            first = n;
+            firstStamp = m_frame.timestampUs;
+        } else {
+            EXPECT_GT(n, first) << "numbers only go up";
         }
-        last = m_frame.frameNumber;
-        // Frame n is due n / fps after the start, and stamped so, whenever it is taken.
-        EXPECT_EQ(m_frame.timestampUs, uint64_t{m_frame.frameNumber} * 20000u);
-        EXPECT_GE(arrived, std::chrono::milliseconds(20 * m_frame.frameNumber))
-            << "frame " << m_frame.frameNumber << " before its time";
+        EXPECT_EQ(m_frame.timestampUs - firstStamp, uint64_t{n - first} * 20000u) << "frame " << n;
+        EXPECT_GE(m_frame.timestampUs, beforeUs + uint64_t{n} * 20000u)
+            << "frame " << n << " stamped before its due time";
+        EXPECT_LE(m_frame.timestampUs, fetchedUs) << "frame " << n << " stamped after its fetch";
+        EXPECT_GE(arrived, std::chrono::milliseconds(20 * n))
+            << "frame " << n << " before its time";
     }
 }
 
@@ -62,12 +135,13 @@ TEST_F(ProducerTest, SlowReaderGetsTheNewestFrameAndAGapForThoseItMissed) {
     ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     const uint32_t first = m_frame.frameNumber;
+    const uint64_t firstStamp = m_frame.timestampUs;
     std::this_thread::sleep_for(300ms); // fifteen periods
     const Clock::time_point asked = Clock::now();
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     const uint32_t second = m_frame.frameNumber;
     EXPECT_GT(second, first + 1) << "the frames made meanwhile were dropped, not queued";
-    EXPECT_EQ(m_frame.timestampUs, uint64_t{second} * 20000u);
+    EXPECT_EQ(m_frame.timestampUs - firstStamp, uint64_t{second - first} * 20000u);
     // The next one is the frame after the newest, not an old one kept back.
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
     EXPECT_GT(m_frame.frameNumber, second);

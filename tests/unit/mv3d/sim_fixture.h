@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace mv3d_test {
@@ -42,6 +43,16 @@ inline std::string TestName(const std::string& text) {
         }
     }
     return name;
+}
+
+// The host's CLOCK_MONOTONIC in microseconds, the clock the simulated camera
+// stamps its frames on: read before a frame is published, it is no later than
+// the frame's stamp; read after the fetch, no earlier.
+inline uint64_t MonotonicMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 
 // Every test starts with the library down and no scenario, and leaves it so.

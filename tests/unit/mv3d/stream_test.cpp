@@ -86,6 +86,7 @@ TEST_F(StreamTest, FetchBeforeTheNextFrameIsDueTimesOut) {
     Configure("fps=0.5;depth=16x16;colour=16x16");
     ASSERT_NO_FATAL_FAILURE(StartFirst());
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK) << "frame 0 is due at start";
+    const uint64_t firstStamp = m_frame.timestampUs;
     m_frame.frameNumber = 77;
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_E_TIMEOUT);
     EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 10), MV3D_E_TIMEOUT);
@@ -93,17 +94,27 @@ TEST_F(StreamTest, FetchBeforeTheNextFrameIsDueTimesOut) {
     // Frame 1 is due two seconds after start: a long enough wait gets it.
     ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 10000), MV3D_OK);
     EXPECT_EQ(m_frame.frameNumber, 1u);
-    EXPECT_EQ(m_frame.timestampUs, 2000000u);
+    EXPECT_EQ(m_frame.timestampUs - firstStamp, 2000000u) << "stamped with its due time";
 }
 
-TEST_F(StreamTest, UnpacedFramesCountUpWithTheLibraryClock) {
+// Unpaced, a frame is stamped on the host's monotonic clock when it is
+// published: after the take of the one before it was asked for, before its
+// own fetch returned.
+TEST_F(StreamTest, UnpacedFramesAreStampedWhenPublishedOnTheHostsMonotonicClock) {
     Configure("fps=0;depth=16x16;colour=16x16");
+    uint64_t asked = MonotonicMicros();
     ASSERT_NO_FATAL_FAILURE(StartFirst());
     uint64_t last = 0;
     for (uint32_t n = 0; n < 50; ++n) {
+        const uint64_t askedBefore = asked;
+        asked = MonotonicMicros();
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK);
+        const uint64_t fetched = MonotonicMicros();
         EXPECT_EQ(m_frame.frameNumber, n) << "unpaced, no frame is dropped";
-        EXPECT_GE(m_frame.timestampUs, last);
+        EXPECT_GE(m_frame.timestampUs, askedBefore)
+            << "frame " << n << " stamped before it was made";
+        EXPECT_LE(m_frame.timestampUs, fetched) << "frame " << n << " stamped after its fetch";
+        EXPECT_GE(m_frame.timestampUs, last) << "frame " << n;
         last = m_frame.timestampUs;
     }
 }
@@ -117,16 +128,20 @@ TEST_F(StreamTest, CameraThatStopsSendingTimesOutAndRestartsWithANewStream) {
         EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 50), MV3D_E_TIMEOUT) << rate;
         EXPECT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 0), MV3D_E_TIMEOUT) << rate;
         ASSERT_EQ(MV3D_RGBD_Stop(m_handle), MV3D_OK);
+        const uint64_t restarted = MonotonicMicros();
         ASSERT_EQ(MV3D_RGBD_Start(m_handle), MV3D_OK);
         ASSERT_EQ(MV3D_RGBD_FetchFrame(m_handle, &m_frame, 2000), MV3D_OK) << rate;
+        const uint64_t fetched = MonotonicMicros();
         // Numbers count from 0 again (a paced camera may have dropped its first
-        // frames for a late reader, but stamps them from the new start).
-        if (std::string(rate) == "fps=0") {
+        // frames for a late reader, but times them from the new start).
+        const bool paced = std::string(rate) != "fps=0";
+        if (!paced) {
             EXPECT_EQ(m_frame.frameNumber, 0u);
         }
-        EXPECT_EQ(m_frame.timestampUs,
-                  std::string(rate) == "fps=0" ? m_frame.timestampUs : m_frame.frameNumber * 5000u);
-        EXPECT_LT(m_frame.timestampUs, 10'000'000u) << rate;
+        EXPECT_GE(m_frame.timestampUs,
+                  restarted + (paced ? uint64_t{m_frame.frameNumber} * 5000u : 0u))
+            << rate << ": frame " << m_frame.frameNumber << " stamped before the new start";
+        EXPECT_LE(m_frame.timestampUs, fetched) << rate;
         ASSERT_EQ(MV3D_RGBD_CloseDevice(&m_handle), MV3D_OK);
         ASSERT_EQ(MV3D_RGBD_Release(), MV3D_OK);
     }
