@@ -15,6 +15,7 @@
 #include "writer_queue.h"
 
 #include "frames/frame_record.h"
+#include "frames/png_file.h"
 #include "mv3d_rgbd.h"
 
 #include <benchmark/benchmark.h>
@@ -158,7 +159,7 @@ void RunWriters(benchmark::State& state, const Case& c, const std::vector<int>& 
     const fs::path folder = fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") /
                             ("varnel-record-bench." + std::to_string(getpid()));
     const auto write = [&settings](const std::string& path, const cv::Mat& picture) {
-        return varnel::record::WritePngWith(path, picture, settings);
+        return WritePngFileWith(path, picture, settings);
     };
     varnel::record::MicrosSinceEpoch time = 1713465600000000;
     double cpuSeconds = 0;
@@ -176,6 +177,9 @@ void RunWriters(benchmark::State& state, const Case& c, const std::vector<int>& 
             if (queue.TryEnqueue(time, frames.depth[n], frames.yuyv[n])) {
                 ++i;
             } else {
+                // Written frames leave the queue once taken, as the recorder
+                // takes them for its index.
+                static_cast<void>(queue.TakeWritten());
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         }

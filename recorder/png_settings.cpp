@@ -3,11 +3,6 @@
 
 #include "frames/png_file.h"
 
-#include <opencv2/imgcodecs.hpp>
-
-#include <cerrno>
-#include <exception>
-
 namespace varnel::record {
 
 // The image library's own choice: zlib level 1 with run-length matches, and
@@ -23,23 +18,8 @@ const std::vector<int>& RecordingPngSettings() {
     return settings;
 }
 
-int WritePngWith(const std::string& path, const cv::Mat& picture,
-                 const std::vector<int>& settings) {
-    std::vector<unsigned char> bytes;
-    try {
-        if (!cv::imencode(".png", picture, bytes, settings)) {
-            return EIO;
-        }
-    } catch (const cv::Exception&) {
-        return EIO;
-    } catch (const std::exception&) {
-        return ENOMEM;
-    }
-    return WriteWholeFile(path, bytes.data(), bytes.size());
-}
-
 int WriteRecordingPng(const std::string& path, const cv::Mat& picture) {
-    return WritePngWith(path, picture, RecordingPngSettings());
+    return WritePngFileWith(path, picture, RecordingPngSettings());
 }
 
 } // namespace varnel::record

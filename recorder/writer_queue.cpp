@@ -49,7 +49,9 @@ WriterQueue::~WriterQueue() = default;
 
 bool WriterQueue::TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const cv::Mat& yuyv) {
     // Only this thread adds files, so room seen here stays for both of them.
-    if (FramesHeld() >= m_capacity || Failure()) {
+    // Frames already written but waiting behind an earlier one count too: they
+    // are on the disk but not yet in the index, and a kill would leave them out.
+    if (m_frames.size() >= m_capacity || Failure()) {
         return false;
     }
     const std::string name = FormatTimestamp(time) + ".png";

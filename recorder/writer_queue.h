@@ -37,8 +37,9 @@ struct WriteFailure {
 
 class WriterQueue {
 public:
-    // At most `capacity` frames queued or being written, by `threads` writer
-    // threads, into `folder`'s rgb/ and depth/ folders, each file by
+    // At most `capacity` frames not yet taken (queued, being written, or
+    // written and waiting behind an earlier frame), written by `threads`
+    // writer threads into `folder`'s rgb/ and depth/ folders, each file by
     // writeFile.
     WriterQueue(std::filesystem::path folder, unsigned threads, std::size_t capacity,
                 CSnapshotWriter::WriteFunction writeFile = WriteRecordingPng);
@@ -49,7 +50,7 @@ public:
     // Fetch thread only (the one thread that hands frames over). Takes a
     // frame: a CV_16UC1 depth image and a CV_8UC2 YUV 4:2:2 colour image,
     // either of which may be empty, both over the library's memory. Never
-    // waits for a writer: when the queue holds `capacity` frames, or a write
+    // waits for a writer: when `capacity` frames are not yet taken, or a write
     // has failed, it takes nothing and returns false, and the caller drops
     // the frame. Otherwise copies both and queues them; a writer thread
     // converts the colour to B, G, R (the viewer's conversion) before it

@@ -59,9 +59,14 @@ int WriteAll(HANDLE hFile, const unsigned char* pData, std::size_t nBytes) {
 } // namespace
 
 int WritePngFile(const std::string& path, const cv::Mat& picture) {
+    return WritePngFileWith(path, picture, {});
+}
+
+int WritePngFileWith(const std::string& path, const cv::Mat& picture,
+                     const std::vector<int>& params) {
     std::vector<unsigned char> bytes;
     try {
-        if (!cv::imencode(".png", picture, bytes)) {
+        if (!cv::imencode(".png", picture, bytes, params)) {
             return EIO;
         }
     } catch (const cv::Exception&) {

@@ -2,6 +2,7 @@
 // order they were handed over, and a frame one of whose files fails leaves
 // no file behind. Also the room kept for the index files.
 #include "index_files.h"
+#include "png_settings.h"
 #include "writer_queue.h"
 
 #include "bounded_wait.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -47,11 +49,20 @@ protected:
         rng.fill(yuyv, cv::RNG::UNIFORM, 16, 236);
         return yuyv;
     }
-    // Hands a frame over, waiting (bounded) while the queue is full.
-    static bool Enqueue(WriterQueue& queue, MicrosSinceEpoch time, const cv::Mat& depth,
-                        const cv::Mat& yuyv) {
-        return test::PollUntil([&] { return queue.TryEnqueue(time, depth, yuyv); },
-                               test::After(std::chrono::seconds(5)), std::chrono::milliseconds(1));
+    // Hands a frame over, waiting (bounded) while the queue is full and taking
+    // the frames written meanwhile into m_taken, as the recorder lists them.
+    bool Enqueue(WriterQueue& queue, MicrosSinceEpoch time, const cv::Mat& depth,
+                 const cv::Mat& yuyv) {
+        return test::PollUntil(
+            [&] {
+                if (queue.TryEnqueue(time, depth, yuyv)) {
+                    return true;
+                }
+                const std::vector<WrittenFrame> written = queue.TakeWritten();
+                m_taken.insert(m_taken.end(), written.begin(), written.end());
+                return false;
+            },
+            test::After(std::chrono::seconds(5)), std::chrono::milliseconds(1));
     }
     std::size_t FilesIn(const char* sub) const {
         std::size_t n = 0;
@@ -61,6 +72,7 @@ protected:
         return n;
     }
 
+    std::vector<WrittenFrame> m_taken; // by Enqueue
     test::ScratchFolder m_folder{"varnel-writer-queue"};
     fs::path m_dir = m_folder.Path();
 };
@@ -77,7 +89,10 @@ TEST_F(WriterQueueTest, WritesWholeFramesInTheOrderHandedOver) {
         queue.Finish();
         EXPECT_FALSE(queue.Failure());
         EXPECT_EQ(queue.Backlog(), 0u);
-        const std::vector<WrittenFrame> written = queue.TakeWritten();
+        std::vector<WrittenFrame> written = m_taken;
+        for (const WrittenFrame& frame : queue.TakeWritten()) {
+            written.push_back(frame);
+        }
         ASSERT_EQ(written.size(), static_cast<std::size_t>(kFrames));
         for (int i = 0; i < kFrames; ++i) {
             EXPECT_EQ(written[i].time, kT0 + i * 33333);
@@ -184,6 +199,38 @@ TEST_F(WriterQueueTest, OnlyFramesWhoseFilesAreWrittenAreHandedOut) {
     }
     queue.Finish();
     EXPECT_TRUE(queue.TakeWritten().empty()) << "handed out twice";
+}
+
+// A frame whose file is slow to write holds back the frames after it from
+// the index; those count against the room until they are taken, so that a
+// kill never leaves more than `capacity` whole frames out of the index.
+TEST_F(WriterQueueTest, FramesWrittenBehindASlowOneStillTakeRoom) {
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    const std::string slowDepth = "/depth/" + FormatTimestamp(kT0) + ".png";
+    WriterQueue queue(m_dir, 2, 3, [&](const std::string& path, const cv::Mat& picture) {
+        if (path.ends_with(slowDepth)) {
+            static_cast<void>(opened.wait_for(std::chrono::seconds(10)));
+        }
+        return WriteRecordingPng(path, picture);
+    });
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(queue.TryEnqueue(kT0 + i, Depth(i), Yuyv(i))) << "frame " << i;
+    }
+    const std::string last = FormatTimestamp(kT0 + 2) + ".png";
+    ASSERT_TRUE(test::PollUntil(
+        [&] { return fs::exists(m_dir / "depth" / last) && fs::exists(m_dir / "rgb" / last); },
+        test::After(std::chrono::seconds(10)), std::chrono::milliseconds(1)))
+        << "the frames after the slow one were not written";
+    EXPECT_TRUE(queue.TakeWritten().empty()) << "a frame handed out before an earlier one";
+    EXPECT_FALSE(queue.TryEnqueue(kT0 + 3, Depth(3), Yuyv(3)))
+        << "a fourth frame taken while three are not yet in the index";
+
+    gate.set_value();
+    queue.Finish();
+    EXPECT_EQ(queue.TakeWritten().size(), 3u);
+    EXPECT_TRUE(queue.TryEnqueue(kT0 + 4, Depth(4), Yuyv(4))) << "no room once they were taken";
+    queue.Finish();
 }
 
 TEST_F(WriterQueueTest, IndexRoomIsAllocatedPastTheEndsAndTheLinesAppended) {

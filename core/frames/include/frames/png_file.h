@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Writes picture as a PNG file at path. The bytes are those cv::imwrite would
 // write; they go to a temporary file in the same folder, every write and the
@@ -14,6 +15,11 @@
 // failure (EIO when the picture cannot be encoded, ENOMEM when memory for its bytes runs out). Safe
 // to call from any thread.
 [[nodiscard]] int WritePngFile(const std::string& path, const cv::Mat& picture);
+
+// WritePngFile with the image library's PNG parameters (cv::imencode's
+// IMWRITE_PNG_* pairs); an empty list is its defaults, as WritePngFile writes.
+[[nodiscard]] int WritePngFileWith(const std::string& path, const cv::Mat& picture,
+                                   const std::vector<int>& params);
 
 // Writes nBytes from pData as the file at path, whole or not at all, in the
 // same way: a temporary file beside it, every write, the flush to disk and the
