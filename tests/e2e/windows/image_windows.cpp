@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <sstream>
+#include <utility>
 
 namespace varnel::e2e {
 namespace {
@@ -116,15 +117,18 @@ testing::AssertionResult SamePixels(const cv::Mat& shown, const cv::Mat& expecte
     return testing::AssertionSuccess();
 }
 
+Scenario StreamingRun(std::string name, std::string sim) {
+    return {.name = std::move(name),
+            .sim = std::move(sim),
+            .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},
+            .readouts = SomeReadouts(),
+            .calls = StreamingCalls()};
+}
+
 void CheckImageWindows(cv::Size depthSize, cv::Size colourSize, bool expectRoom,
                        std::vector<ScreenWindow>* atStart) {
     const StillRecording recording(depthSize, colourSize);
-    const Scenario row{
-        .name = "Still",
-        .sim = recording.Sim(),
-        .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},
-        .readouts = SomeReadouts(),
-        .calls = StreamingCalls()};
+    const Scenario row = StreamingRun("Still", recording.Sim());
     Session session(row);
     const auto dialog = session.WaitForDialog(After(std::chrono::seconds(20)));
     ASSERT_TRUE(dialog) << session.Transcript();

@@ -30,6 +30,10 @@ private:
     cv::Mat m_shownColour;
 };
 
+// A run that streams until the test closes it: the whole console from start to "Bye", some
+// readouts, the streaming calls. What every window test starts from.
+Scenario StreamingRun(std::string name, std::string sim);
+
 // A top-level window as the X server shows it.
 struct ScreenWindow {
     WindowId id = 0;

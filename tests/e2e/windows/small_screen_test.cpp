@@ -45,12 +45,7 @@ std::optional<cv::Point> UncoveredTitlePoint(const ScreenWindow& window,
 }
 
 TEST(ImageWindows, OnASmallScreenEveryTitleBarStaysWithinReach) {
-    const Scenario row{
-        .name = "SmallScreen",
-        .sim = "fps=30",
-        .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},
-        .readouts = SomeReadouts(),
-        .calls = StreamingCalls()};
+    const Scenario row = StreamingRun("SmallScreen", "fps=30");
     Session session(row);
     const auto dialog = session.WaitForDialog(After(20s));
     ASSERT_TRUE(dialog) << session.Transcript();

@@ -96,12 +96,7 @@ TEST_P(StartLayoutTest, ShowsWhatMattersMostAndMovesNothing) {
     if (ScreenArea().size() != row.screen) {
         GTEST_SKIP() << "a row for another screen";
     }
-    const Scenario scenario{
-        .name = row.name,
-        .sim = row.sim,
-        .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},
-        .readouts = SomeReadouts(),
-        .calls = StreamingCalls()};
+    const Scenario scenario = StreamingRun(row.name, row.sim);
     FrameWatch frames;
     Session session(scenario);
     const auto dialog = session.WaitForDialog(After(20s));

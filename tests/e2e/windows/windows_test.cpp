@@ -31,12 +31,7 @@ TEST(ImageWindows, SmallImagesShowThePictures) {
 
 TEST(ImageWindows, DepthWindowMadeAgainIsPlainWhereTheUserPutIt) {
     const StillRecording recording({160, 120}, {320, 240});
-    const Scenario row{
-        .name = "Remade",
-        .sim = recording.Sim(),
-        .lines = {kStarting, kThreadRunning, kDll, kUsbCamera, kStop, kThreadExit, kBye},
-        .readouts = SomeReadouts(),
-        .calls = StreamingCalls()};
+    const Scenario row = StreamingRun("Remade", recording.Sim());
     Session session(row);
     const auto dialog = session.WaitForDialog(After(20s));
     ASSERT_TRUE(dialog) << session.Transcript();
