@@ -119,11 +119,14 @@ protected:
 
     const std::filesystem::path m_oldDir = std::filesystem::current_path();
     // Noise does not compress: its file needs more than a page.
-    const cv::Mat m_picture = [] {
-        cv::Mat picture(60, 80, CV_8UC3);
+    static cv::Mat Noise(int rows, int cols) {
+        cv::Mat picture(rows, cols, CV_8UC3);
         cv::randu(picture, cv::Scalar::all(0), cv::Scalar::all(256));
         return picture;
-    }();
+    }
+    const cv::Mat m_picture = Noise(60, 80);
+    // A colour picture that keeps the writer busy while more saves come in.
+    const cv::Mat m_large = Noise(720, 1280);
 };
 
 TEST_F(RefusedSnapshotTest, AFullDiskLeavesNoFileAndOneLine) {
@@ -168,8 +171,6 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
     // Each picture takes the writer far longer to encode than the handing
     // over takes to copy it, so the writer is soon full.
     const varnel::test::ScratchFolder folder;
-    cv::Mat large(720, 1280, CV_8UC3);
-    cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
     constexpr int kRequests = static_cast<int>(kSnapshotQueueCapacity) + 4;
     std::vector<std::string> names;
     std::filesystem::current_path(folder.Path());
@@ -178,7 +179,7 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
         win32::SetLocalTimeSource([i] { return Time(2024, 3, 7, 9, 5, static_cast<WORD>(i)); });
         BYTE saveRequested = 1;
         TakeSaveRequest(saveRequested);
-        WritePendingSnapshot(kSaveColour, large);
+        WritePendingSnapshot(kSaveColour, m_large);
         names.push_back(cv::format("240307-0905%02d.png", i));
     }
     const bool finished = FinishSnapshots();
@@ -211,8 +212,6 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWhatItHasNoRoomForAndSaysSo) {
 // so the writer holds an odd number of files while the others are handed over.
 TEST_F(RefusedSnapshotTest, AFullWriterRefusesWholeSavesAndLeavesNoFileAlone) {
     const varnel::test::ScratchFolder folder;
-    cv::Mat large(720, 1280, CV_8UC3);
-    cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
     constexpr int kRequests = static_cast<int>(kSnapshotQueueCapacity) + 4;
     std::filesystem::current_path(folder.Path());
     testing::internal::CaptureStderr();
@@ -222,7 +221,7 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWholeSavesAndLeavesNoFileAlone) {
         TakeSaveRequest(saveRequested);
         // As the frame handler does: depth first, then colour.
         WritePendingSnapshot(kSaveDepth, m_picture);
-        WritePendingSnapshot(kSaveColour, i == 0 ? large : m_picture);
+        WritePendingSnapshot(kSaveColour, i == 0 ? m_large : m_picture);
         if (i == 0) {
             EXPECT_TRUE(varnel::test::PollUntil(
                 [&] { return std::filesystem::exists(folder.Path() / "240307-090500-dep.png"); },
@@ -259,8 +258,6 @@ TEST_F(RefusedSnapshotTest, AFullWriterRefusesWholeSavesAndLeavesNoFileAlone) {
 // the newer pictures.
 TEST_F(RefusedSnapshotTest, ASaveOfANameStillWaitingReplacesItsFiles) {
     const varnel::test::ScratchFolder folder;
-    cv::Mat large(720, 1280, CV_8UC3);
-    cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
     const cv::Mat newer = m_picture.clone() + cv::Scalar::all(1);
     std::filesystem::current_path(folder.Path());
     testing::internal::CaptureStderr();
@@ -274,7 +271,7 @@ TEST_F(RefusedSnapshotTest, ASaveOfANameStillWaitingReplacesItsFiles) {
     };
     // The first save's colour picture keeps the writer busy; the others wait.
     for (int i = 0; i < static_cast<int>(kSnapshotQueueCapacity); ++i) {
-        save(i, m_picture, i == 0 ? large : m_picture);
+        save(i, m_picture, i == 0 ? m_large : m_picture);
     }
     save(3, newer, newer);
     const bool finished = FinishSnapshots();
@@ -294,8 +291,7 @@ TEST_F(RefusedSnapshotTest, ASaveOfANameStillWaitingReplacesItsFiles) {
 TEST_F(RefusedSnapshotTest, TheEndWaitsBoundedAndSaysWhatIsLeft) {
     // Far more than the two milliseconds the end is given here to write it.
     const varnel::test::ScratchFolder folder;
-    cv::Mat large(2160, 3840, CV_8UC3);
-    cv::randu(large, cv::Scalar::all(0), cv::Scalar::all(256));
+    const cv::Mat large = Noise(2160, 3840);
     std::filesystem::current_path(folder.Path());
     BYTE saveRequested = 1;
     TakeSaveRequest(saveRequested);
