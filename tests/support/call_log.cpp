@@ -14,6 +14,12 @@ const std::regex& FetchLine() {
     return kFetch;
 }
 
+// A delayed call's line, written as its delay begins: "Call delayed ms".
+const std::regex& DelayLine() {
+    static const std::regex kDelay(R"(([A-Za-z]+) delayed \d+)");
+    return kDelay;
+}
+
 } // namespace
 
 std::vector<std::string> ReadCallLogLines(const std::filesystem::path& log) {
@@ -29,7 +35,9 @@ std::vector<std::string> ReadCallLog(const std::filesystem::path& log) {
     std::vector<std::string> calls;
     for (const std::string& line : ReadCallLogLines(log)) {
         std::smatch m;
-        calls.push_back(std::regex_match(line, m, FetchLine()) ? m[1].str() : line);
+        if (!std::regex_match(line, DelayLine())) {
+            calls.push_back(std::regex_match(line, m, FetchLine()) ? m[1].str() : line);
+        }
     }
     return calls;
 }
@@ -72,6 +80,14 @@ bool WaitForCall(const std::filesystem::path& log, const std::string& line, Dead
             return std::find(lines.begin(), lines.end(), line) != lines.end();
         },
         deadline);
+}
+
+bool DelayBegan(const std::filesystem::path& log, const std::string& call) {
+    const auto lines = ReadCallLogLines(log);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        std::smatch m;
+        return std::regex_match(line, m, DelayLine()) && m[1] == call;
+    });
 }
 
 } // namespace varnel::test

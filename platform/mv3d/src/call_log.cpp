@@ -38,4 +38,15 @@ void CallLog::Write(Call call, int status, std::optional<uint32_t> timeoutMs) {
     std::fflush(m_file);
 }
 
+void CallLog::WriteDelayed(Call call, uint32_t delayMs) {
+    varnel::MutexLock lock(m_mutex);
+    if (!m_file) {
+        return;
+    }
+    const std::string_view name = CallName(call);
+    std::fprintf(m_file, "%.*s delayed %u\n", static_cast<int>(name.size()), name.data(),
+                 static_cast<unsigned>(delayMs));
+    std::fflush(m_file);
+}
+
 } // namespace mv3d::sim

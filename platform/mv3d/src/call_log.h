@@ -4,7 +4,8 @@
 // calls a client made, in which order, and what each returned. A fetch's line
 // also carries the timeout it was given, after the status ("FetchFrame 0 5000"),
 // so that readers of "Call status" keep working when they take the first two
-// fields.
+// fields. A call given a delay also writes "Call delayed ms" as the delay
+// begins, so that a reader can tell the call is under way.
 //
 // The log belongs to the library's process-wide state, which is never
 // destroyed: a call returning while the process exits still writes its line.
@@ -32,6 +33,9 @@ public:
     // Writes "Call status" (then " timeoutMs" when given) and a newline, and
     // flushes it, so the line survives a crash.
     void Write(Call call, int status, std::optional<uint32_t> timeoutMs = std::nullopt);
+
+    // Writes "Call delayed ms" and a newline, and flushes it.
+    void WriteDelayed(Call call, uint32_t delayMs);
 
 private:
     varnel::Mutex m_mutex;

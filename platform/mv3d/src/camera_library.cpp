@@ -44,6 +44,7 @@ std::optional<int> CameraLibrary::InjectFault(Call call) {
         status = m_config.FailureOf(call);
     }
     if (delay) {
+        m_log.WriteDelayed(call, delay);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
     return status;

@@ -10,6 +10,7 @@
 // end the producer and wake the fetch.
 #pragma once
 
+#include "call_log.h"
 #include "mv3d_rgbd.h"
 #include "producer.h"
 #include "replay_source.h"
@@ -24,6 +25,9 @@ namespace mv3d::sim {
 
 class CameraLibrary {
 public:
+    // `log` receives the line a delayed call writes as its delay begins.
+    explicit CameraLibrary(CallLog& log) : m_log(log) {}
+
     // Reads MV3D_SIM; prints one line to standard error when it is malformed
     // or the replay folder cannot be used.
     int Initialize();
@@ -37,11 +41,13 @@ public:
     int CloseDevice(Mv3dHandle* handle);
     int Release();
 
-    // The configured delay of `call` (slept here, without the lock) and the
-    // status it is forced to return, if any.
+    // The configured delay of `call` (announced in the log, then slept here,
+    // without the lock) and the status it is forced to return, if any.
     std::optional<int> InjectFault(Call call) VARNEL_EXCLUDES(m_mutex);
 
 private:
+    CallLog& m_log;
+
     struct Stream {
         uint64_t id = 0;
         // Shared with the fetches waiting on it, so that it outlives them

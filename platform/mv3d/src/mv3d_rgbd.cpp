@@ -1,9 +1,9 @@
 // mv3d_rgbd.cpp: the ten C entry points of libMv3dRgbd.so.
 //
 // Stands in for the camera maker's library exports. Each call takes its
-// configured delay, returns its injected failure if one is set, or else does
-// its work; then it appends "Call status" to the call log (a fetch adds its
-// timeout).
+// configured delay (first writing "Call delayed ms" to the call log), returns
+// its injected failure if one is set, or else does its work; then it appends
+// "Call status" to the call log (a fetch adds its timeout).
 #include "mv3d_rgbd.h"
 
 #include "call_log.h"
@@ -21,13 +21,13 @@ using mv3d::sim::Call;
 // (a toolkit calls exit() when its display goes away); the call must still
 // find its state, its streams and its log intact. The pointers keep the
 // objects reachable, so a leak checker does not count them.
-mv3d::sim::CameraLibrary& Library() {
-    static mv3d::sim::CameraLibrary* const instance = new mv3d::sim::CameraLibrary;
+mv3d::sim::CallLog& CallLog() {
+    static mv3d::sim::CallLog* const instance = new mv3d::sim::CallLog;
     return *instance;
 }
 
-mv3d::sim::CallLog& CallLog() {
-    static mv3d::sim::CallLog* const instance = new mv3d::sim::CallLog;
+mv3d::sim::CameraLibrary& Library() {
+    static mv3d::sim::CameraLibrary* const instance = new mv3d::sim::CameraLibrary(CallLog());
     return *instance;
 }
 

@@ -189,9 +189,12 @@ TEST_F(CallsTest, DelayedCallTakesItsTimeWithoutBlockingOtherCalls) {
     EXPECT_EQ(MV3D_RGBD_GetDeviceNumber(3, &count), MV3D_OK);
     slow.join();
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
-    const auto lines = varnel::test::ReadCallLogLines(log);
-    EXPECT_EQ(lines,
+    EXPECT_EQ(varnel::test::ReadCallLog(log),
               (std::vector<std::string>{"Initialize 0", "GetDeviceNumber 0", "GetSDKVersion 0"}));
+    // The delayed call announced itself as it began, before the other call returned.
+    const auto lines = varnel::test::ReadCallLogLines(log);
+    const auto announced = std::find(lines.begin(), lines.end(), "GetSDKVersion delayed 1500");
+    EXPECT_LT(announced, std::find(lines.begin(), lines.end(), "GetSDKVersion 0"));
 }
 
 TEST_F(CallsTest, LogLinesStayWholeUnderCallsFromTwoThreads) {
