@@ -13,7 +13,7 @@ namespace varnel::record {
 struct Progress {
     std::uint64_t written = 0; // frames whose files are complete
     double fps = 0;            // frames written per second of recording
-    std::size_t backlog = 0;   // frames queued or being written
+    std::size_t backlog = 0;   // frames handed to the writers, not yet in the index
     std::uint64_t dropped = 0; // frames the writers had no room for
 };
 

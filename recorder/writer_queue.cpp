@@ -16,10 +16,6 @@ namespace {
 // a hung disk from hanging the program for ever.
 constexpr std::chrono::minutes kDrainLimit{10};
 
-std::string FileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 // Colour is handed over as the camera's YUV 4:2:2 and made B, G, R on the
 // writer thread, with the viewer's own conversion (the same bytes as the
 // image library's): the fetch thread only copies.
@@ -131,18 +127,6 @@ std::vector<WrittenFrame> WriterQueue::TakeWritten() {
         m_frames.pop_front();
     }
     return written;
-}
-
-std::size_t WriterQueue::FramesHeld() const {
-    std::set<std::string> names;
-    for (const std::string& path : m_writer.PendingPaths()) {
-        names.insert(FileNameOf(path));
-    }
-    return names.size();
-}
-
-std::size_t WriterQueue::Backlog() const {
-    return FramesHeld();
 }
 
 std::optional<WriteFailure> WriterQueue::Failure() const {

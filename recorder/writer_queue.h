@@ -67,8 +67,10 @@ public:
     // Fetch thread only.
     std::vector<WrittenFrame> TakeWritten();
 
-    // Frames queued or being written. Fetch thread only.
-    std::size_t Backlog() const;
+    // Frames not yet taken by TakeWritten: queued, being written, or written
+    // behind an earlier frame. At `capacity` the next frame is dropped.
+    // Fetch thread only.
+    std::size_t Backlog() const { return m_frames.size(); }
     // The first write that failed, if any. Any thread.
     std::optional<WriteFailure> Failure() const;
 
@@ -80,8 +82,6 @@ private:
     };
 
     void OnWriteFailed(const std::string& path, int error);
-    // Frames with a file still held by the writer, counted by their file name.
-    std::size_t FramesHeld() const;
 
     const std::filesystem::path m_folder;
     const std::size_t m_capacity;

@@ -88,11 +88,11 @@ TEST_F(WriterQueueTest, WritesWholeFramesInTheOrderHandedOver) {
         }
         queue.Finish();
         EXPECT_FALSE(queue.Failure());
-        EXPECT_EQ(queue.Backlog(), 0u);
         std::vector<WrittenFrame> written = m_taken;
         for (const WrittenFrame& frame : queue.TakeWritten()) {
             written.push_back(frame);
         }
+        EXPECT_EQ(queue.Backlog(), 0u);
         ASSERT_EQ(written.size(), static_cast<std::size_t>(kFrames));
         for (int i = 0; i < kFrames; ++i) {
             EXPECT_EQ(written[i].time, kT0 + i * 33333);
@@ -225,6 +225,7 @@ TEST_F(WriterQueueTest, FramesWrittenBehindASlowOneStillTakeRoom) {
     EXPECT_TRUE(queue.TakeWritten().empty()) << "a frame handed out before an earlier one";
     EXPECT_FALSE(queue.TryEnqueue(kT0 + 3, Depth(3), Yuyv(3)))
         << "a fourth frame taken while three are not yet in the index";
+    EXPECT_EQ(queue.Backlog(), 3u) << "the progress line's backlog leaves out frames that take room";
 
     gate.set_value();
     queue.Finish();
