@@ -12,8 +12,9 @@ bool ConvertColourEntry(const Mv3dImageEntry& entry, cv::Mat& bgr) {
         return false;
     }
     // The same bytes as cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR_YUY2, 0), in
-    // a third of its time at one thread where the processor has AVX2.
-    YuyvToBgr(yuv, bgr);
+    // a third of its time at one thread where the processor has AVX2, and a
+    // large picture half on a helper thread: the picture is shown sooner.
+    YuyvToBgrShared(yuv, bgr);
     return true;
 }
 

@@ -1,7 +1,9 @@
 // Runs the YUV 4:2:2 row kernel over an image, one row at a time (or over the
-// whole image at once when both images are continuous).
+// whole image at once when both images are continuous), on the calling thread
+// or shared with the conversion helper.
 #include "frames/yuyv_to_bgr.h"
 
+#include "frames/conversion_helper.h"
 #include "frames/false_colour.h"
 #include "yuyv_to_bgr_kernel.h"
 
@@ -10,18 +12,38 @@
 #include <cstddef>
 #include <cstdint>
 
-void YuyvToBgrAvx2(const cv::Mat& yuyv, cv::Mat& bgr) {
+namespace {
+
+// Below this many pixels the helper's wake-up would take about as long as the
+// half it takes over.
+constexpr std::size_t kMinSharedPixels = std::size_t{1280} * 720;
+
+// The AVX2 kernel's run over the picture, made for it (one row of all its
+// pairs when neither image has gaps).
+SRowRun Avx2Run(const cv::Mat& yuyv, cv::Mat& bgr) {
     CV_Assert(HasAvx2() && yuyv.type() == CV_8UC2 && yuyv.dims == 2 && yuyv.cols % 2 == 0);
     bgr.create(yuyv.rows, yuyv.cols, CV_8UC3);
-    int rows = yuyv.rows;
-    std::size_t pairs = static_cast<std::size_t>(yuyv.cols) / 2;
+    SRowRun run;
+    run.kernel = YuyvRowToBgrAvx2;
+    run.pSrc = yuyv.ptr<std::uint8_t>(0);
+    run.pDst = bgr.ptr<std::uint8_t>(0);
+    run.nRows = static_cast<std::size_t>(yuyv.rows);
+    run.nPairs = static_cast<std::size_t>(yuyv.cols) / 2;
+    run.nSrcStep = yuyv.step[0];
+    run.nDstStep = bgr.step[0];
+    run.nSrcPairBytes = 4;
+    run.nDstPairBytes = 6;
     if (yuyv.isContinuous() && bgr.isContinuous()) {
-        pairs *= static_cast<std::size_t>(rows);
-        rows = 1;
+        run.nPairs *= run.nRows;
+        run.nRows = 1;
     }
-    for (int y = 0; y < rows; ++y) {
-        YuyvRowToBgrAvx2(yuyv.ptr<std::uint8_t>(y), bgr.ptr<std::uint8_t>(y), pairs);
-    }
+    return run;
+}
+
+} // namespace
+
+void YuyvToBgrAvx2(const cv::Mat& yuyv, cv::Mat& bgr) {
+    Avx2Run(yuyv, bgr).RunHere();
 }
 
 void YuyvToBgr(const cv::Mat& yuyv, cv::Mat& bgr) {
@@ -30,4 +52,13 @@ void YuyvToBgr(const cv::Mat& yuyv, cv::Mat& bgr) {
     } else {
         cv::cvtColor(yuyv, bgr, cv::COLOR_YUV2BGR_YUY2, 0);
     }
+}
+
+void YuyvToBgrShared(const cv::Mat& yuyv, cv::Mat& bgr) {
+    CConversionHelper* pHelper = CConversionHelper::Instance();
+    if (!HasAvx2() || pHelper == nullptr || yuyv.total() < kMinSharedPixels) {
+        YuyvToBgr(yuyv, bgr);
+        return;
+    }
+    pHelper->Run(Avx2Run(yuyv, bgr));
 }

@@ -295,9 +295,9 @@ TEST_F(MainDialogTest, WorkerStuckInACallIsWaitedForOnlyAsLongAsItCanTakeToEnd) 
     std::chrono::steady_clock::time_point tClosed;
     testing::internal::CaptureStderr();
     RunDialog(dlg, [&] {
-        ASSERT_TRUE(WaitUntil(
-            [&] { return varnel::test::DelayBegan(m_dir / "calls.log", "FetchFrame"); }))
-            << "the worker never began its first fetch";
+        ASSERT_TRUE(WaitUntil([&] {
+            return varnel::test::DelayBegan(m_dir / "calls.log", "FetchFrame");
+        })) << "the worker never began its first fetch";
         dlg.SendMessage(WM_CLOSE);
         tClosed = std::chrono::steady_clock::now();
         dlg.EndDialog(IDCANCEL);

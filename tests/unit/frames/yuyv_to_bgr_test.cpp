@@ -1,6 +1,7 @@
 // The colour conversion against the image library's own, byte for byte: every
 // combination of Y, U and V once, every width the frame handler accepts up to
-// a few vector blocks with odd heights, camera sizes, and rows with gaps.
+// a few vector blocks with odd heights, camera sizes, and rows with gaps; on
+// the calling thread alone, and shared with the conversion helper.
 #include "frames/false_colour.h"
 #include "frames/yuyv_to_bgr.h"
 
@@ -17,6 +18,8 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,7 @@ struct Conversion {
 const Conversion kConversions[] = {
     {"Chosen", YuyvToBgr, false},
     {"Avx2", YuyvToBgrAvx2, true},
+    {"Shared", YuyvToBgrShared, false},
 };
 
 void PrintTo(const Conversion& conversion, std::ostream* os) {
@@ -133,6 +137,44 @@ TEST_P(YuyvToBgrTest, ReadsAndWritesRowsWithGaps) {
         EXPECT_EQ(canvas.at<cv::Vec3b>(2, 5 + width), cv::Vec3b(1, 2, 3)) << width;
         EXPECT_EQ(canvas.at<cv::Vec3b>(1, 5), cv::Vec3b(1, 2, 3)) << width;
     }
+    // A camera-sized cut-out, large enough to be shared out by rows, with an
+    // odd number of them.
+    const cv::Mat large = RandomYuyv(1101, 2000, 4);
+    const cv::Mat yuyv = large(cv::Rect(40, 10, 1920, 1081));
+    cv::Mat bgr;
+    GetParam().run(yuyv, bgr);
+    EXPECT_TRUE(SameBytes(bgr, Expected(yuyv))) << "1920x1081 cut out";
+}
+
+// Callers on several threads at once (the recorder's writers, or a viewer's
+// snapshot beside its frames): each gets its own picture whole, whether the
+// helper took its half or it converted all of it itself.
+TEST(SharedConversionTest, CallersAtOnceEachGetTheirOwnPictureWhole) {
+    constexpr int kCallers = 3;
+    constexpr int kRounds = 12;
+    std::vector<cv::Mat> inputs;
+    std::vector<cv::Mat> expected;
+    for (int i = 0; i < kCallers; ++i) {
+        inputs.push_back(RandomYuyv(1080, 1920, 20u + i));
+        expected.push_back(Expected(inputs.back()));
+    }
+    std::vector<int> wrong(kCallers, 0);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+        callers.emplace_back([&, i] {
+            for (int round = 0; round < kRounds; ++round) {
+                cv::Mat bgr;
+                YuyvToBgrShared(inputs[i], bgr);
+                if (!SameBytes(bgr, expected[i])) {
+                    ++wrong[i];
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(kCallers, 0)) << "pictures converted wrongly, per caller";
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversions, YuyvToBgrTest, testing::ValuesIn(kConversions),

@@ -225,7 +225,8 @@ TEST_F(WriterQueueTest, FramesWrittenBehindASlowOneStillTakeRoom) {
     EXPECT_TRUE(queue.TakeWritten().empty()) << "a frame handed out before an earlier one";
     EXPECT_FALSE(queue.TryEnqueue(kT0 + 3, Depth(3), Yuyv(3)))
         << "a fourth frame taken while three are not yet in the index";
-    EXPECT_EQ(queue.Backlog(), 3u) << "the progress line's backlog leaves out frames that take room";
+    EXPECT_EQ(queue.Backlog(), 3u)
+        << "the progress line's backlog leaves out frames that take room";
 
     gate.set_value();
     queue.Finish();

@@ -12,5 +12,12 @@
 // image library's; elsewhere the image library's conversion.
 void YuyvToBgr(const cv::Mat& yuyv, cv::Mat& bgr);
 
+// The same pictures, for the thread that shows them: with the AVX2 kernel, a
+// picture of 1280x720 pixels or more is converted half on the calling thread
+// and half on a helper thread of normal priority, so that it is ready about
+// twice as soon. A caller that finds the helper busy with another caller's
+// picture converts the whole of its own.
+void YuyvToBgrShared(const cv::Mat& yuyv, cv::Mat& bgr);
+
 // The AVX2 kernel on its own; only where HasAvx2() (false_colour.h) is true.
 void YuyvToBgrAvx2(const cv::Mat& yuyv, cv::Mat& bgr);
