@@ -50,8 +50,8 @@ private:
     void Serve() VARNEL_EXCLUDES(m_mutex);
 
     varnel::Mutex m_mutex;
-    std::condition_variable m_cvWork; // a share was handed over
-    std::condition_variable m_cvDone; // the share handed over is done
+    std::condition_variable m_cvWork;                   // a share was handed over
+    std::condition_variable m_cvDone;                   // the share handed over is done
     bool m_bClaimed VARNEL_GUARDED_BY(m_mutex) = false; // a caller is using the helper
     bool m_bPending VARNEL_GUARDED_BY(m_mutex) = false; // m_share is not yet done
     SRowRun m_share VARNEL_GUARDED_BY(m_mutex);
