@@ -55,8 +55,12 @@ void YuyvToBgr(const cv::Mat& yuyv, cv::Mat& bgr) {
 }
 
 void YuyvToBgrShared(const cv::Mat& yuyv, cv::Mat& bgr) {
-    CConversionHelper* pHelper = CConversionHelper::Instance();
-    if (!HasAvx2() || pHelper == nullptr || yuyv.total() < kMinSharedPixels) {
+    // The helper is started only once a picture is large enough to share.
+    CConversionHelper* pHelper = nullptr;
+    if (HasAvx2() && yuyv.total() >= kMinSharedPixels) {
+        pHelper = CConversionHelper::Instance();
+    }
+    if (pHelper == nullptr) {
         YuyvToBgr(yuyv, bgr);
         return;
     }
