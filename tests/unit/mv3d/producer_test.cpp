@@ -11,6 +11,8 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,14 +25,33 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Ids of this process's threads named as the library names its producers.
+// Whether the task has begun to exit. A thread that has been joined is still
+// listed for a moment while the kernel finishes its exit; it is marked exiting
+// (PF_EXITING in its stat's flags) from before its join returns.
+bool IsExiting(const std::filesystem::path& task) {
+    constexpr unsigned long kExiting = 0x4;
+    std::ifstream stat(task / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // After the name in parentheses: state, ppid, pgrp, session, tty, tpgid, flags.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string skipped;
+    for (int i = 0; i < 6; ++i) {
+        fields >> skipped;
+    }
+    unsigned long flags = 0;
+    return !(fields >> flags) || (flags & kExiting) != 0;
+}
+
+// Ids of this process's threads named as the library names its producers, and
+// not exiting.
 std::vector<pid_t> ProducerThreadIds() {
     std::vector<pid_t> ids;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name == "mv3d-producer") {
+        if (name == "mv3d-producer" && !IsExiting(task.path())) {
             ids.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
         }
     }
