@@ -47,7 +47,7 @@ bool WriterQueue::TryEnqueue(MicrosSinceEpoch time, const cv::Mat& depth, const 
     // Only this thread adds files, so room seen here stays for both of them.
     // Frames already written but waiting behind an earlier one count too: they
     // are on the disk but not yet in the index, and a kill would leave them out.
-    if (m_frames.size() >= m_capacity || Failure()) {
+    if (Backlog() >= m_capacity || Failure()) {
         return false;
     }
     const std::string name = FormatTimestamp(time) + ".png";
